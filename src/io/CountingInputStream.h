@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+
+#include "io/InputStream.h"
+#include "io/PushbackInput.h"
+
+namespace vantolux {
+
+// Wraps a stream, counts the bytes delivered and insists on whole reads: a
+// short read means the package ended early, which is reported with the offset
+// where it happened. The package reader uses the count to record where each
+// record starts.
+class CountingInputStream final : public InputStream, public PushbackInput {
+public:
+    explicit CountingInputStream(InputStream& inner, uint64_t start = 0) : inner_(inner), position_(start) {}
+
+    uint32_t read(void* buffer, uint32_t length) override;
+    // Read-ahead passes through when the inner stream can give bytes back;
+    // otherwise it falls back to exact reads of one byte.
+    uint32_t readUpTo(void* buffer, uint32_t length) override;
+    void unread(const void* bytes, uint32_t length) override;
+
+    uint64_t position() const { return position_; }
+
+private:
+    InputStream& inner_;
+    uint64_t position_;
+};
+
+} // namespace vantolux

@@ -1,0 +1,102 @@
+#include "io/PackageStreams.h"
+
+#include <algorithm>
+#include <new>
+#include <string>
+
+#include "io/PackageError.h"
+
+namespace vantolux {
+
+InflateFileReader::InflateFileReader(std::FILE* source, uint32_t bufferSize)
+    : inputBuffer_(bufferSize), bufferSize_(bufferSize), sourceFile_(source) {
+    if (inflateInit(&stream_) != Z_OK) throw std::bad_alloc();
+}
+
+InflateFileReader::~InflateFileReader() {
+    inflateEnd(&stream_);
+    if (readPosition_ < bytesAvailable_ && sourceFile_)
+        std::fseek(sourceFile_, -long(bytesAvailable_ - readPosition_), SEEK_CUR);
+}
+
+void InflateFileReader::refill() {
+    bytesAvailable_ = sourceFile_ ? uint32_t(std::fread(inputBuffer_.data(), 1, bufferSize_, sourceFile_)) : 0;
+    readPosition_ = 0;
+}
+
+uint32_t InflateFileReader::read(void* buffer, uint32_t length) {
+    if (length == 0) return 0;
+    stream_.next_out = static_cast<Bytef*>(buffer);
+    stream_.avail_out = length;
+
+    while (stream_.avail_out > 0) {
+        if (readPosition_ == bytesAvailable_) {
+            refill();
+            if (bytesAvailable_ == 0)
+                throw PackageError("the compressed package ends before the data it promises", stream_.total_out);
+        }
+        stream_.next_in = inputBuffer_.data() + readPosition_;
+        stream_.avail_in = bytesAvailable_ - readPosition_;
+        const uInt inBefore = stream_.avail_in;
+        const uInt outBefore = stream_.avail_out;
+
+        const int result = inflate(&stream_, Z_SYNC_FLUSH);
+        readPosition_ = bytesAvailable_ - stream_.avail_in;
+
+        if (result == Z_DATA_ERROR || result == Z_NEED_DICT || result == Z_STREAM_ERROR || result == Z_MEM_ERROR)
+            throw PackageError(std::string("the compressed package is damaged (") +
+                                   (stream_.msg ? stream_.msg : "inflate failed") + ")",
+                               stream_.total_out);
+        if (result == Z_STREAM_END && stream_.avail_out > 0)
+            throw PackageError("read past the end of the compressed package", stream_.total_out);
+        // Input was offered and nothing moved: zlib can go no further.
+        if (stream_.avail_in == inBefore && stream_.avail_out == outBefore && stream_.avail_in > 0)
+            throw PackageError("the compressed package makes no progress", stream_.total_out);
+    }
+    return length;
+}
+
+PackageInputStream::PackageInputStream(std::FILE* source, uint32_t bufferSize, uint32_t inflatedSize)
+    : reader_(source, bufferSize), inflatedSize_(inflatedSize) {}
+
+uint32_t PackageInputStream::read(void* buffer, uint32_t length) {
+    if (length > inflatedSize_ - total_)
+        throw PackageError("read of " + std::to_string(length) + " bytes past the end of the package (" +
+                               std::to_string(inflatedSize_) + " bytes)",
+                           total_);
+    auto* out = static_cast<uint8_t*>(buffer);
+    uint32_t fromPushback = 0;
+    while (fromPushback < length && !pushedBack_.empty()) {
+        out[fromPushback++] = pushedBack_.back();
+        pushedBack_.pop_back();
+    }
+    if (fromPushback < length) reader_.read(out + fromPushback, length - fromPushback);
+    total_ += length;
+    return length;
+}
+
+uint32_t PackageInputStream::readUpTo(void* buffer, uint32_t length) {
+    return read(buffer, std::min(length, inflatedSize_ - total_));
+}
+
+void PackageInputStream::unread(const void* bytes, uint32_t length) {
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    for (uint32_t i = length; i > 0; --i) pushedBack_.push_back(p[i - 1]);
+    total_ -= length;
+}
+
+uint32_t ProgressInputStream::read(void* buffer, uint32_t length) {
+    const uint32_t n = package_.read(buffer, length);
+    if (progress_) progress_->setPosition(package_.total());
+    return n;
+}
+
+uint32_t ProgressInputStream::readUpTo(void* buffer, uint32_t length) {
+    const uint32_t n = package_.readUpTo(buffer, length);
+    if (progress_) progress_->setPosition(package_.total());
+    return n;
+}
+
+void ProgressInputStream::unread(const void* bytes, uint32_t length) { package_.unread(bytes, length); }
+
+} // namespace vantolux

@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+
+#include "scene/KeyedTrack.h"
+#include "scene/Types.h"
+
+namespace vantolux {
+
+class Light {
+public:
+    enum Type : uint32_t { kDirectional = 0, kIgnored = 1, kPoint = 2, kSpot = 3 };
+
+    void load(InputStream& stream);
+    void write(OutputStream& stream) const;
+
+    bool castsShadows = false;
+    uint32_t type = kDirectional;
+    KeyedTrack<float> quadraticAttenuation;
+    KeyedTrack<float> constantAttenuation;
+    KeyedTrack<float> linearAttenuation;
+    KeyedTrack<Vec3> spotDirection;
+    KeyedTrack<float> spotExponent;
+    KeyedTrack<float> spotCutoff;
+    KeyedTrack<Vec4> position;
+    KeyedTrack<Colour> specular;
+    KeyedTrack<Colour> diffuse;
+};
+
+} // namespace vantolux

@@ -1,0 +1,52 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "io/InputStream.h"
+
+namespace vantolux {
+
+class HttpClient;
+
+enum TextureFormat : uint32_t { kLuminance = 0, kRGBA = 1, kRGB = 2 };
+
+inline uint32_t bytesPerPixel(TextureFormat format) { return format == kLuminance ? 1 : format == kRGBA ? 4 : 3; }
+
+// Decoded pixels of one image: rows top first, tightly packed. Either exactly
+// width × height × bytesPerPixel(format) bytes, or empty with 0 × 0.
+struct Image {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    TextureFormat format = kRGB;
+    std::vector<uint8_t> pixels;
+};
+
+// One image of the scene, decoded at load time and kept as plain pixels for
+// the whole run; the OpenGL object is made from them when first bound.
+class Texture {
+public:
+    Texture() = default;
+    virtual ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    // Reads one texture record (download address, opaque byte, format tag,
+    // image file) and decodes its image, then tries the download if any.
+    void load(InputStream& stream);
+
+    uint32_t height = 0;
+    uint32_t width = 0;
+    std::vector<uint8_t> pixels;
+    TextureFormat format = kRGB;
+    std::string downloadAddress;
+    bool opaque = true;
+    uint32_t textureName = 0;
+};
+
+// Where Texture::load fetches download addresses; null means downloads are
+// not available (the image in the package is kept).
+void setTextureHttpClient(HttpClient* client);
+HttpClient* textureHttpClient();
+
+} // namespace vantolux

@@ -1,0 +1,43 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "io/InputStream.h"
+#include "scene/TextureRecord.h"
+#include "settings/SettingsNode.h"
+
+namespace vantolux {
+
+enum RecordTable : int { kGeometries, kMaterials, kTextures, kCameras, kLights, kModels, kTableCount };
+extern const std::array<const char*, kTableCount> kTableNames;
+
+// Where each part of a package starts, in bytes from the first inflated byte.
+struct PackageLayout {
+    std::array<std::vector<uint64_t>, kTableCount> records;
+    uint64_t background = 0;
+    uint64_t ambient = 0;
+    uint64_t theme = 0;
+    uint64_t playback = 0;
+    uint64_t settings = 0;
+    uint64_t size = 0;  // bytes read in all
+    uint32_t themeSelector = 0;
+    std::vector<TextureRecord> textureRecords;  // filled when asked to capture
+};
+
+struct PackageReadOptions {
+    // Reads the theme selector's theme: constructs it (writing its setting
+    // defaults) and lets it read its own data. Without it the selector is only
+    // recorded.
+    std::function<void(uint32_t selector, InputStream& stream)> readTheme;
+    // Keep each texture record's original bytes (tools, round trips).
+    bool captureTextures = false;
+};
+
+// Reads a whole inflated package front to back into the program-wide scene
+// tables and `settings`. Throws PackageError, with the offset where reading
+// stopped, when the stream ends early or holds impossible data.
+PackageLayout readPackage(InputStream& stream, SettingsNode& settings, const PackageReadOptions& options = {});
+
+} // namespace vantolux
