@@ -42,6 +42,10 @@ uint32_t InflateFileReader::read(void* buffer, uint32_t length) {
 
         const int result = inflate(&stream_, Z_SYNC_FLUSH);
         readPosition_ = bytesAvailable_ - stream_.avail_in;
+        // A full output is success whatever inflate says: after a sync flush
+        // with no final block, it may already have choked on the trailer bytes
+        // that follow the stream.
+        if (stream_.avail_out == 0) break;
 
         if (result == Z_DATA_ERROR || result == Z_NEED_DICT || result == Z_STREAM_ERROR || result == Z_MEM_ERROR)
             throw PackageError(std::string("the compressed package is damaged (") +
