@@ -43,12 +43,15 @@ void readTable(CountingInputStream& stream, uint32_t count, std::vector<std::uni
 PackageLayout readPackage(InputStream& source, SettingsNode& settings, const PackageReadOptions& options) {
     CountingInputStream stream(source);
     SceneTables& s = scene();
-    PackageLayout layout;
+    PackageLayout ownLayout;
+    PackageLayout& layout = options.layout ? *options.layout : ownLayout;
+    layout = PackageLayout{};
     s.sceneFrame = kNoFrame;
     s.currentCamera = 0;
 
     std::array<uint32_t, kTableCount> counts{};
     for (uint32_t& count : counts) count = readU32(stream);
+    layout.counts = counts;
 
     // Records are appended as they arrive rather than sizing the tables from
     // the counts first: nothing looks at the tables until the whole package

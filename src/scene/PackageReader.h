@@ -15,6 +15,7 @@ extern const std::array<const char*, kTableCount> kTableNames;
 
 // Where each part of a package starts, in bytes from the first inflated byte.
 struct PackageLayout {
+    std::array<uint32_t, kTableCount> counts{};  // as the header states them
     std::array<std::vector<uint64_t>, kTableCount> records;
     uint64_t background = 0;
     uint64_t ambient = 0;
@@ -33,6 +34,9 @@ struct PackageReadOptions {
     std::function<void(uint32_t selector, InputStream& stream)> readTheme;
     // Keep each texture record's original bytes (tools, round trips).
     bool captureTextures = false;
+    // When set, the layout is recorded here as reading goes (and returned as
+    // well), so a caller still knows what was read when reading throws.
+    PackageLayout* layout = nullptr;
 };
 
 // Reads a whole inflated package front to back into the program-wide scene
