@@ -1,1 +1,12 @@
 #include "render/ImageDecoder.h"
+
+namespace vantolux {
+
+const char* imageSizeProblem(uint64_t width, uint64_t height, uint32_t bytesPerPixel) {
+    if (width == 0 || height == 0) return "the image has no pixels";
+    if (width > kMaxImageSide || height > kMaxImageSide) return "the image is wider or taller than allowed";
+    if (width * height * bytesPerPixel > kMaxImageBytes) return "the image needs more memory than allowed";
+    return nullptr;
+}
+
+} // namespace vantolux

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "io/InputStream.h"
 #include "render/Texture.h"
 
@@ -10,9 +12,14 @@ constexpr uint64_t kMaxImageBytes = 256ull << 20;
 
 // Decode an image file from the stream, consuming exactly its bytes on
 // success (through the IEND chunk's CRC, or the JPEG's FF D9). On failure
-// they return false and leave `out` untouched. A PackageError raised by the
-// stream itself (the package ended) is passed on after cleaning up.
-bool decodePng(InputStream& stream, Image& out);
-bool decodeJpeg(InputStream& stream, Image& out);
+// they return false, leave `out` untouched and, when `failure` is given, say
+// why there. A PackageError raised by the stream itself (the package ended)
+// is passed on after cleaning up.
+bool decodePng(InputStream& stream, Image& out, std::string* failure = nullptr);
+bool decodeJpeg(InputStream& stream, Image& out, std::string* failure = nullptr);
+
+// Null when an image of this size may be decoded, else why not. Checked
+// right after a header is read, before any pixel buffer is allocated.
+const char* imageSizeProblem(uint64_t width, uint64_t height, uint32_t bytesPerPixel);
 
 } // namespace vantolux

@@ -39,11 +39,20 @@ void adopt(Texture& texture, Image& image) {
     texture.pixels = std::move(image.pixels);
 }
 
-bool decode(bool jpeg, InputStream& stream, Texture& texture) {
+// Decodes into `image`, logging why when the file cannot be used.
+bool decodeLogged(bool jpeg, InputStream& stream, Image& image) {
+    std::string failure;
+    if (jpeg ? decodeJpeg(stream, image, &failure) : decodePng(stream, image, &failure)) return true;
+    Log::message("Could not decode the image: %s", failure.c_str());
+    return false;
+}
+
+// A failed embedded image leaves the texture empty (it uploads as one black
+// texel); nothing of a previous image may stay half in place.
+void decodeEmbedded(bool jpeg, InputStream& stream, Texture& texture) {
     Image image;
-    if (!(jpeg ? decodeJpeg(stream, image) : decodePng(stream, image))) return false;
+    decodeLogged(jpeg, stream, image);
     adopt(texture, image);
-    return true;
 }
 
 void download(Texture& texture) {
@@ -69,7 +78,7 @@ void download(Texture& texture) {
     DownloadInputStream stream(request.get());
     // The embedded image is only replaced by a complete decode.
     Image image;
-    if (jpeg ? decodeJpeg(stream, image) : decodePng(stream, image)) {
+    if (decodeLogged(jpeg, stream, image)) {
         Log::message("Downloaded from URL");
         adopt(texture, image);
     } else {
@@ -85,15 +94,11 @@ void Texture::load(InputStream& stream) {
     LogScope scope("Texture::load(InputStream& stream)");
     downloadAddress = readString(stream);
     opaque = readFlag(stream);
-    char tag[4];
+    char tag[4] = {};
     stream.read(tag, 4);
-    if (std::memcmp(tag, "JPEG", 4) == 0) {
-        Log::message("Loading as a JPEG");
-        decode(true, stream, *this);
-    } else {
-        Log::message("Loading as a PNG");
-        decode(false, stream, *this);
-    }
+    const bool jpeg = std::memcmp(tag, "JPEG", 4) == 0;
+    Log::message(jpeg ? "Loading as a JPEG" : "Loading as a PNG");
+    decodeEmbedded(jpeg, stream, *this);
     if (!downloadAddress.empty()) download(*this);
 }
 

@@ -1,0 +1,217 @@
+#include <array>
+#include <csetjmp>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <vector>
+
+#include <jpeglib.h>
+// jpeglib.h first: jerror.h builds on its types.
+#include <jerror.h>
+
+#include "io/PushbackInput.h"
+#include "render/ImageDecoder.h"
+
+namespace vantolux {
+
+namespace {
+
+// Read-ahead block for streams that can take back what the image did not use.
+constexpr uint32_t kReadAheadSize = 4096;
+// Supplied when the data ends inside the image, so libjpeg finishes with what
+// it has (after its end-of-file warning) instead of failing.
+const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
+
+struct JpegDecode;
+
+// libjpeg hands its callbacks only the structure it knows; each of ours
+// starts with that structure and carries the way back to the decode.
+struct SourceManager {
+    jpeg_source_mgr pub;
+    JpegDecode* decode;
+};
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    JpegDecode* decode;
+};
+
+// Everything a decode changes, kept on the heap: libjpeg's error jump back
+// into the decode then skips no destructor and finds every value as it
+// was last written.
+struct JpegDecode {
+    InputStream* stream = nullptr;
+    PushbackInput* pushback = nullptr;  // null: one byte per refill
+    jpeg_decompress_struct info{};
+    SourceManager source{};
+    ErrorManager errors{};
+    std::jmp_buf jump{};
+    // A C++ exception from the stream cannot cross libjpeg's C frames; it
+    // waits here while libjpeg is left by the error jump.
+    std::exception_ptr streamError;
+    char failure[JMSG_LENGTH_MAX] = {};
+    bool anyByteRead = false;
+    bool bufferFromStream = false;  // false while the buffer is the supplied end marker
+    std::array<JOCTET, kReadAheadSize> buffer{};
+    Image image;
+    std::vector<JOCTET> cmykRow;
+};
+
+JpegDecode& decodeOf(j_decompress_ptr info) { return *reinterpret_cast<SourceManager*>(info->src)->decode; }
+
+[[noreturn]] void onJpegError(j_common_ptr info) {
+    JpegDecode& decode = *reinterpret_cast<ErrorManager*>(info->err)->decode;
+    (*info->err->format_message)(info, decode.failure);
+    std::longjmp(decode.jump, 1);
+}
+
+// Warnings are only counted: damaged entropy data still gives a picture, and
+// each warning on stderr would help nobody.
+void onJpegMessage(j_common_ptr info, int level) {
+    if (level < 0) ++info->err->num_warnings;
+}
+void onJpegOutput(j_common_ptr) {}
+
+void initSource(j_decompress_ptr) {}
+void termSource(j_decompress_ptr) {}
+
+boolean fillInputBuffer(j_decompress_ptr info) {
+    JpegDecode& decode = decodeOf(info);
+    uint32_t n = 0;
+    try {
+        n = decode.pushback ? decode.pushback->readUpTo(decode.buffer.data(), kReadAheadSize)
+                            : decode.stream->read(decode.buffer.data(), 1);
+    } catch (...) {
+        decode.streamError = std::current_exception();
+    }
+    // Raised outside the handler, so the jump leaves no exception half-handled.
+    if (decode.streamError) ERREXIT(info, JERR_FILE_READ);
+    if (n == 0) {
+        if (!decode.anyByteRead) ERREXIT(info, JERR_INPUT_EMPTY);
+        WARNMS(info, JWRN_JPEG_EOF);
+        info->src->next_input_byte = kEndOfImage;
+        info->src->bytes_in_buffer = sizeof kEndOfImage;
+        decode.bufferFromStream = false;
+        return TRUE;
+    }
+    decode.anyByteRead = true;
+    decode.bufferFromStream = true;
+    info->src->next_input_byte = decode.buffer.data();
+    info->src->bytes_in_buffer = n;
+    return TRUE;
+}
+
+void skipInputData(j_decompress_ptr info, long count) {
+    if (count <= 0) return;
+    jpeg_source_mgr& source = *info->src;
+    while (count > long(source.bytes_in_buffer)) {
+        count -= long(source.bytes_in_buffer);
+        fillInputBuffer(info);
+    }
+    source.next_input_byte += count;
+    source.bytes_in_buffer -= size_t(count);
+}
+
+// CMYK as light let through, 0..255 per ink. Adobe's files store the inks
+// inverted, which is the light amount already.
+void cmykToRgb(const JOCTET* cmyk, uint8_t* rgb, uint32_t width, bool adobeInverted) {
+    for (uint32_t x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
+        const auto light = [&](int i) { return adobeInverted ? cmyk[i] : 255 - cmyk[i]; };
+        const int k = light(3);
+        for (int i = 0; i < 3; ++i) rgb[i] = uint8_t((light(i) * k + 127) / 255);
+    }
+}
+
+bool setFailure(JpegDecode& decode, const char* why) {
+    std::snprintf(decode.failure, sizeof decode.failure, "%s", why);
+    return false;
+}
+
+// Runs libjpeg from creation to the end-of-image marker. Returns false on any
+// failure, with the reason in `decode.failure`.
+bool readImage(JpegDecode& decode) {
+    if (setjmp(decode.jump)) return false;
+
+    jpeg_decompress_struct& info = decode.info;
+    jpeg_create_decompress(&info);
+    info.src = &decode.source.pub;
+    jpeg_read_header(&info, TRUE);
+    jpeg_calc_output_dimensions(&info);
+
+    const bool cmyk = info.out_color_space == JCS_CMYK && info.output_components == 4;
+    if (info.output_components != 1 && info.output_components != 3 && !cmyk)
+        return setFailure(decode, "the image has a colour layout that cannot be used");
+    Image& image = decode.image;
+    image.format = info.output_components == 1 ? kLuminance : kRGB;
+    image.width = info.output_width;
+    image.height = info.output_height;
+    const uint32_t pixelBytes = bytesPerPixel(image.format);
+    if (const char* problem = imageSizeProblem(image.width, image.height, pixelBytes))
+        return setFailure(decode, problem);
+
+    const size_t rowBytes = size_t(image.width) * pixelBytes;
+    image.pixels.resize(rowBytes * image.height);
+    if (cmyk) decode.cmykRow.resize(size_t(image.width) * 4);
+    jpeg_start_decompress(&info);
+    while (info.output_scanline < info.output_height) {
+        uint8_t* row = image.pixels.data() + info.output_scanline * rowBytes;
+        JSAMPROW target = cmyk ? decode.cmykRow.data() : row;
+        if (jpeg_read_scanlines(&info, &target, 1) != 1) return setFailure(decode, "the image data stopped early");
+        if (cmyk) cmykToRgb(decode.cmykRow.data(), row, image.width, info.saw_Adobe_marker);
+    }
+    // Reads through the end-of-image marker.
+    jpeg_finish_decompress(&info);
+    return true;
+}
+
+std::unique_ptr<JpegDecode> prepare(InputStream& stream) {
+    auto decode = std::make_unique<JpegDecode>();
+    decode->stream = &stream;
+    decode->pushback = dynamic_cast<PushbackInput*>(&stream);
+
+    decode->info.err = jpeg_std_error(&decode->errors.pub);
+    decode->errors.pub.error_exit = onJpegError;
+    decode->errors.pub.emit_message = onJpegMessage;
+    decode->errors.pub.output_message = onJpegOutput;
+    decode->errors.decode = decode.get();
+
+    jpeg_source_mgr& source = decode->source.pub;
+    source.init_source = initSource;
+    source.fill_input_buffer = fillInputBuffer;
+    source.skip_input_data = skipInputData;
+    source.resync_to_restart = jpeg_resync_to_restart;
+    source.term_source = termSource;
+    decode->source.decode = decode.get();
+    return decode;
+}
+
+// Read-ahead the image did not use goes back, so the stream stands where a
+// one-byte-at-a-time read would have left it.
+void giveBackUnused(JpegDecode& decode) {
+    const jpeg_source_mgr& source = decode.source.pub;
+    if (decode.pushback && decode.bufferFromStream && source.bytes_in_buffer > 0)
+        decode.pushback->unread(source.next_input_byte, uint32_t(source.bytes_in_buffer));
+}
+
+} // namespace
+
+bool decodeJpeg(InputStream& stream, Image& out, std::string* failure) {
+    std::unique_ptr<JpegDecode> decode = prepare(stream);
+    bool decoded = false;
+    {
+        struct Release {
+            jpeg_decompress_struct& info;
+            ~Release() { jpeg_destroy_decompress(&info); }
+        } release{decode->info};
+        decoded = readImage(*decode);
+    }
+    if (decode->streamError) std::rethrow_exception(decode->streamError);
+    giveBackUnused(*decode);
+    if (!decoded) {
+        if (failure) *failure = decode->failure;
+        return false;
+    }
+    out = std::move(decode->image);
+    return true;
+}
+
+} // namespace vantolux

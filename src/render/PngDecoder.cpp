@@ -1,0 +1,174 @@
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+#include <png.h>
+
+#include "render/ImageDecoder.h"
+
+namespace vantolux {
+
+namespace {
+
+constexpr size_t kSignatureSize = 8;
+
+// Everything a decode changes lives here, outside the function that calls
+// setjmp: a libpng error jumping back then skips no destructor and finds
+// every value as it was last written.
+struct PngDecode {
+    InputStream* stream = nullptr;
+    // A C++ exception from the stream cannot cross libpng's C frames; it waits
+    // here while libpng unwinds by its own error jump.
+    std::exception_ptr streamError;
+    char failure[200] = {};
+    Image image;
+    std::vector<png_bytep> rows;
+};
+
+void setFailure(PngDecode& decode, const char* why) { std::snprintf(decode.failure, sizeof decode.failure, "%s", why); }
+
+[[noreturn]] void onPngError(png_structp png, png_const_charp message) {
+    setFailure(*static_cast<PngDecode*>(png_get_error_ptr(png)), message);
+    png_longjmp(png, 1);
+}
+
+// Recoverable oddities of a file (unknown chunks, a bad ancillary CRC) are
+// not worth a line on stderr each.
+void onPngWarning(png_structp, png_const_charp) {}
+
+void readFromStream(png_structp png, png_bytep data, size_t length) {
+    auto* decode = static_cast<PngDecode*>(png_get_io_ptr(png));
+    size_t delivered = 0;
+    try {
+        while (delivered < length) {
+            const auto request = static_cast<uint32_t>(std::min<size_t>(length - delivered, 1u << 30));
+            const uint32_t n = decode->stream->read(data + delivered, request);
+            delivered += n;
+            if (n < request) break;
+        }
+    } catch (...) {
+        decode->streamError = std::current_exception();
+    }
+    // Raised outside the handler, so the jump leaves no exception half-handled.
+    if (decode->streamError) png_error(png, "reading the image failed");
+    if (delivered < length) png_error(png, "the image file ends early");
+}
+
+// The transformations the header asks for, requested in this order so that
+// every file ends as 8-bit luminance, RGB or RGBA.
+void requestTransformations(png_structp png, png_infop info) {
+    const int colourType = png_get_color_type(png, info);
+    const int bitDepth = png_get_bit_depth(png, info);
+    const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    png_color_16p background = nullptr;
+    const bool hasBackground = png_get_bKGD(png, info, &background) != 0;
+
+    if (bitDepth == 16) png_set_strip_16(png);
+    if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (transparency) png_set_tRNS_to_alpha(png);
+    // Luminance has no alpha variant, so grey that keeps its alpha becomes RGBA.
+    if (colourType == PNG_COLOR_TYPE_GRAY_ALPHA || (colourType == PNG_COLOR_TYPE_GRAY && transparency && !hasBackground))
+        png_set_gray_to_rgb(png);
+    if (hasBackground) png_set_background(png, background, PNG_BACKGROUND_GAMMA_FILE, 1, 1.0);
+    double fileGamma = 0;
+    if (png_get_gAMA(png, info, &fileGamma) != 0) png_set_gamma(png, 2.2, fileGamma);
+}
+
+bool formatOf(int colourType, TextureFormat& format) {
+    switch (colourType) {
+    case PNG_COLOR_TYPE_GRAY: format = kLuminance; return true;
+    case PNG_COLOR_TYPE_RGB: format = kRGB; return true;
+    case PNG_COLOR_TYPE_RGB_ALPHA: format = kRGBA; return true;
+    default: return false;
+    }
+}
+
+// Runs libpng from after the signature to the end of the file. Returns false
+// on any failure, with the reason in `decode.failure`.
+bool readImage(png_structp png, png_infop info, PngDecode& decode) {
+    if (setjmp(png_jmpbuf(png))) return false;
+
+    png_set_read_fn(png, &decode, readFromStream);
+    png_set_sig_bytes(png, kSignatureSize);
+    png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+    png_read_info(png, info);
+    if (const char* problem = imageSizeProblem(png_get_image_width(png, info), png_get_image_height(png, info), 1)) {
+        setFailure(decode, problem);
+        return false;
+    }
+
+    requestTransformations(png, info);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+
+    Image& image = decode.image;
+    image.width = png_get_image_width(png, info);
+    image.height = png_get_image_height(png, info);
+    const size_t rowBytes = png_get_rowbytes(png, info);
+    if (!formatOf(png_get_color_type(png, info), image.format) || png_get_bit_depth(png, info) != 8 ||
+        rowBytes != size_t(image.width) * bytesPerPixel(image.format)) {
+        setFailure(decode, "the image has a pixel layout that cannot be used");
+        return false;
+    }
+    if (const char* problem = imageSizeProblem(image.width, image.height, bytesPerPixel(image.format))) {
+        setFailure(decode, problem);
+        return false;
+    }
+
+    image.pixels.resize(rowBytes * image.height);
+    decode.rows.resize(image.height);
+    for (uint32_t y = 0; y < image.height; ++y) decode.rows[y] = image.pixels.data() + y * rowBytes;
+    png_read_image(png, decode.rows.data());
+    // Through the IEND chunk, so the stream stands right after this file.
+    png_read_end(png, nullptr);
+    return true;
+}
+
+class PngReadStructs {
+public:
+    explicit PngReadStructs(PngDecode& decode)
+        : png_(png_create_read_struct(PNG_LIBPNG_VER_STRING, &decode, onPngError, onPngWarning)),
+          info_(png_ ? png_create_info_struct(png_) : nullptr) {}
+    ~PngReadStructs() {
+        if (png_) png_destroy_read_struct(&png_, info_ ? &info_ : nullptr, nullptr);
+    }
+    PngReadStructs(const PngReadStructs&) = delete;
+    PngReadStructs& operator=(const PngReadStructs&) = delete;
+
+    png_structp png() const { return png_; }
+    png_infop info() const { return info_; }
+
+private:
+    png_structp png_;
+    png_infop info_;
+};
+
+bool fail(std::string* failure, const char* why) {
+    if (failure) *failure = why;
+    return false;
+}
+
+} // namespace
+
+bool decodePng(InputStream& stream, Image& out, std::string* failure) {
+    png_byte signature[kSignatureSize];
+    if (stream.read(signature, kSignatureSize) != kSignatureSize || png_sig_cmp(signature, 0, kSignatureSize) != 0)
+        return fail(failure, "the data is not a PNG file");
+
+    PngDecode decode;
+    decode.stream = &stream;
+    bool decoded = false;
+    {
+        PngReadStructs structs(decode);
+        if (!structs.info()) return fail(failure, "out of memory for the PNG decoder");
+        decoded = readImage(structs.png(), structs.info(), decode);
+    }
+    if (decode.streamError) std::rethrow_exception(decode.streamError);
+    if (!decoded) return fail(failure, decode.failure);
+    out = std::move(decode.image);
+    return true;
+}
+
+} // namespace vantolux
