@@ -11,6 +11,7 @@
 
 #include "io/OutputStream.h"
 #include "scene/PackageWriter.h"
+#include "shell/Log.h"
 
 namespace vantolux::test {
 
@@ -208,5 +209,36 @@ std::vector<uint8_t> encodeJpeg(uint32_t width, uint32_t height, int components,
 }
 
 std::vector<uint8_t> bytesOf(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+LogCapture::LogCapture() : file_(std::tmpfile()) {
+    if (!file_) throw std::runtime_error("LogCapture: no temporary file");
+    Log::reset();
+    Log::setConsole(file_);
+}
+
+LogCapture::~LogCapture() {
+    Log::reset();
+    Log::setConsole(stdout);
+    std::fclose(file_);
+}
+
+std::string LogCapture::text() const {
+    std::fflush(file_);
+    std::rewind(file_);
+    std::string text;
+    for (int c; (c = std::fgetc(file_)) != EOF;) text.push_back(char(c));
+    return text;
+}
+
+std::vector<std::string> LogCapture::lines() const {
+    const std::string all = text();
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; start < all.size(); start = end + 2) {
+        end = all.find("\r\n", start);
+        if (end == std::string::npos) end = all.size();
+        lines.push_back(all.substr(start, end - start));
+    }
+    return lines;
+}
 
 } // namespace vantolux::test

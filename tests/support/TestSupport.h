@@ -2,6 +2,7 @@
 // Small helpers shared by the unit tests: temporary files, a clean scene per
 // test, and tiny packages built with the real writer.
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -61,5 +62,24 @@ std::vector<uint8_t> encodeJpeg(uint32_t width, uint32_t height, int components,
                                 int quality = 90);
 
 std::vector<uint8_t> bytesOf(const std::string& s);
+
+// Sends the log's console echo to a temporary file while the object lives,
+// starting from a clean log (no file, no indentation), so a test can check
+// the lines an operation writes.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    // Everything echoed so far, exactly as written.
+    std::string text() const;
+    // The same, split into lines without their "\r\n" (tabs kept).
+    std::vector<std::string> lines() const;
+
+private:
+    std::FILE* file_;
+};
 
 } // namespace vantolux::test
