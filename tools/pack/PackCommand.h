@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vantolux::pack {
+
+enum ExitStatus : int { kExitOk = 0, kExitBadInput = 1, kExitUsage = 2 };
+
+struct PackOptions {
+    std::string scene;
+    std::string output;
+    std::string runtime;     // empty: write a bare container
+    bool raw = false;        // the inflated package instead of a container
+    bool syncFlush = false;  // end the zlib stream at a sync flush, with no final block
+    bool help = false;
+};
+
+extern const char* const kPackUsage;
+
+// Returns the options, or nothing with `error` set for a usage error.
+std::optional<PackOptions> parsePackArguments(const std::vector<std::string>& arguments, std::string& error);
+
+// What goes into OUT for an inflated package: the package itself (raw), a
+// container (zlib stream + trailer), or `runtime` followed by the container.
+std::vector<uint8_t> packOutput(const std::vector<uint8_t>& package, const PackOptions& options,
+                                const std::vector<uint8_t>& runtime);
+
+// The whole tool: reads the scene, writes OUT, reports on `err`. Returns the
+// exit status.
+int runPack(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+
+} // namespace vantolux::pack

@@ -1,0 +1,11 @@
+// vantolux-pack: turns a scene description (JSON) into a scene package.
+#include <iostream>
+
+#include "pack/PackCommand.h"
+#include "shell/Log.h"
+
+int main(int argc, char** argv) {
+    // Standard output carries only what the tool itself prints.
+    vantolux::Log::setConsole(nullptr);
+    return vantolux::pack::runPack(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+}
