@@ -1,0 +1,103 @@
+#pragma once
+// The one rendering context of the program, the outcome of extension
+// detection, and the extension entry points. Program-wide state: every other
+// rendering file reads the enabled capabilities from here.
+#include <cstdint>
+
+#include "render/GLHeaders.h"
+
+namespace vantolux {
+
+class PixelFormatDriver;
+class GLLoader;
+class MessageBoxSeam;
+
+// Mirrors the Win32 PIXELFORMATDESCRIPTOR fields the negotiation uses; the
+// Windows driver converts, other drivers fill what their platform offers.
+struct PixelFormatDescriptor {
+    uint16_t size = 40;
+    uint16_t version = 1;
+    uint32_t flags = 0;
+    uint8_t pixelType = 0;  // 0 = RGBA
+    uint8_t colourBits = 0;
+    uint8_t alphaBits = 0;
+    uint8_t depthBits = 0;
+    uint8_t stencilBits = 0;
+    uint8_t layerType = 0;  // 0 = main plane
+};
+
+// PIXELFORMATDESCRIPTOR flag values, so the core can reason about formats
+// without a platform header.
+enum PixelFormatFlags : uint32_t {
+    kPfdDoubleBuffer = 0x00000001,
+    kPfdDrawToWindow = 0x00000004,
+    kPfdSupportOpenGL = 0x00000020,
+    kPfdGenericFormat = 0x00000040,
+    kPfdGenericAccelerated = 0x00001000,
+};
+
+struct GLCapabilities {
+    uint32_t textureUnits = 0;
+    bool ARB_multitexture = false;
+    bool ARB_texture_env_add = false;
+    bool ARB_texture_compression = false;
+    bool ARB_vertex_buffer_object = false;
+    bool ARB_texture_cube_map = false;
+    bool ARB_texture_env_combine = false;
+    bool ARB_texture_env_crossbar = false;
+    bool ARB_texture_env_dot3 = false;
+    bool ARB_fragment_program = false;
+    bool ARB_vertex_program = false;
+    bool EXT_compiled_vertex_array = false;
+    bool EXT_separate_specular_color = false;
+    bool EXT_depth_bounds_test = false;
+    bool EXT_secondary_color = false;
+    bool EXT_stencil_two_side = false;
+    bool NV_depth_clamp = false;
+};
+
+// Entry points of the extensions that have them; valid while the extension
+// is supported.
+struct GLEntryPoints {
+    PFNGLACTIVETEXTUREARBPROC ActiveTextureARB = nullptr;
+    PFNGLCLIENTACTIVETEXTUREARBPROC ClientActiveTextureARB = nullptr;
+    PFNGLBINDBUFFERARBPROC BindBufferARB = nullptr;
+    PFNGLDELETEBUFFERSARBPROC DeleteBuffersARB = nullptr;
+    PFNGLGENBUFFERSARBPROC GenBuffersARB = nullptr;
+    PFNGLISBUFFERARBPROC IsBufferARB = nullptr;
+    PFNGLBUFFERDATAARBPROC BufferDataARB = nullptr;
+    PFNGLBUFFERSUBDATAARBPROC BufferSubDataARB = nullptr;
+    PFNGLGETBUFFERSUBDATAARBPROC GetBufferSubDataARB = nullptr;
+    PFNGLMAPBUFFERARBPROC MapBufferARB = nullptr;
+    PFNGLUNMAPBUFFERARBPROC UnmapBufferARB = nullptr;
+    PFNGLGETBUFFERPARAMETERIVARBPROC GetBufferParameterivARB = nullptr;
+    PFNGLGETBUFFERPOINTERVARBPROC GetBufferPointervARB = nullptr;
+    PFNGLLOCKARRAYSEXTPROC LockArraysEXT = nullptr;
+    PFNGLUNLOCKARRAYSEXTPROC UnlockArraysEXT = nullptr;
+    // The remaining loaded entry points (multitexture coordinates, compressed
+    // texture functions) only decide support; they are kept by the detector.
+};
+
+class OpenGL {
+public:
+    // The platform pieces the context logic runs on; set once by the platform
+    // before the first Initialise.
+    static void setPlatform(PixelFormatDriver* driver, GLLoader* loader, MessageBoxSeam* messageBox);
+
+    // Returns whether a context is current afterwards.
+    static bool Initialise(uintptr_t windowHandle);
+    static void Finalise();
+    static void Resize(uint32_t width, uint32_t height);
+    static bool hasExtension(const char* name);
+
+    static bool hasContext();
+    static const GLCapabilities& supported();
+    static GLCapabilities& enabled();  // the driver dialog writes it
+    static const GLEntryPoints& entryPoints();
+    static const PixelFormatDescriptor& describedPixelFormat();
+    static const PixelFormatDescriptor& pixelFormatRequest();
+    // Back to the request a new process starts with (tests).
+    static void resetRequest();
+};
+
+} // namespace vantolux
