@@ -13,6 +13,10 @@ public:
     void load(InputStream& stream);
     void write(OutputStream& stream) const;
 
+    // Loads the light into GL_LIGHT0 + index for the frame; a light of type
+    // kIgnored touches nothing. The caller enables the slot and lighting.
+    void apply(uint32_t index, uint32_t frame);
+
     bool castsShadows = false;
     uint32_t type = kDirectional;
     KeyedTrack<float> quadraticAttenuation;

@@ -7,6 +7,8 @@
 
 namespace vantolux {
 
+class Model;
+
 class Material {
 public:
     static constexpr int kLayers = 8;
@@ -15,6 +17,12 @@ public:
 
     void load(InputStream& stream);
     void write(OutputStream& stream) const;
+
+    // Blended: a diffuse texture whose image is not opaque.
+    bool isBlended() const;
+    // Bracket one sub-mesh draw; they include the model's own bracket.
+    static void beginRenderModes(const Model& model, const Material& material);
+    static void endRenderModes(const Model& model, const Material& material);
 
     std::array<KeyedTrack<Matrix>, kLayers> textureMatrices;
     std::array<int32_t, kLayers> textures{-1, -1, -1, -1, -1, -1, -1, -1};

@@ -23,6 +23,14 @@ public:
     // The material-table index a sub-mesh's slot picks (slot modulo length).
     uint32_t materialForSlot(uint32_t slot) const { return materials[slot % materials.size()]; }
 
+    // Switch the model's render flags on around its drawing; the end restores
+    // the fixed defaults (depth writes and test on, culling on, one-sided
+    // lighting, counter-clockwise front faces, lighting on).
+    void beginRenderState() const;
+    void endRenderState() const;
+    // A world matrix with a negative determinant turns the winding around.
+    bool isMirrored() const;
+
     std::vector<uint32_t> materials;
     std::vector<uint32_t> children;  // kept, not read
     std::vector<uint32_t> reserved;  // kept, not read

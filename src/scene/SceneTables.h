@@ -17,6 +17,9 @@ namespace vantolux {
 struct Background {
     bool image = false;          // texture 0 is drawn as a full-screen image
     KeyedTrack<Colour> colour;   // clear colour when there is no image
+
+    // Clears the frame buffer to the background of the frame.
+    void draw(uint32_t frame);
 };
 
 struct Playback {
