@@ -30,6 +30,10 @@ public:
     // geometry without mesh frames, which a valid package never draws.
     Mesh* meshAt(uint32_t frame);
 
+    // Uploads or releases the buffer objects of the mesh of every mesh frame.
+    void cache();
+    void uncache();
+
     std::vector<MeshFrame> meshFrames;
     size_t cachedFrame = static_cast<size_t>(-1);
     Box boundingBox;

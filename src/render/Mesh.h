@@ -67,6 +67,18 @@ public:
     // From the skinned vertices when the mesh is skinned, else the static ones.
     void computeFaceNormals();
 
+    // Draws one sub-mesh as an indexed triangle list with whatever material,
+    // texture and matrix state the caller has set: from buffer objects when
+    // they are allowed and the mesh is static, else from client memory.
+    void draw(const SubMesh& subMesh, bool useVertexColours);
+    // Buffer objects of every sub-mesh; both do nothing unless buffer objects
+    // are enabled and the mesh is static (skinned vertices change per frame).
+    void uploadBuffers();
+    void releaseBuffers();
+    // Brings the skinned vertices to the current scene frame for the model,
+    // at most once per scene frame.
+    void skin(Model& model);
+
     std::vector<SubMesh> subMeshes;
     Box boundingBox;
     float boundingRadius = 0.0f;

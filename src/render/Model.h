@@ -7,6 +7,8 @@
 
 namespace vantolux {
 
+class Camera;
+
 // One scene object: a node of the transform hierarchy, animated by a track of
 // local transforms, optionally showing a Geometry with a list of materials.
 class Model {
@@ -30,6 +32,14 @@ public:
     void endRenderState() const;
     // A world matrix with a negative determinant turns the winding around.
     bool isMirrored() const;
+
+    // The renderer's culling test against the camera's last-applied frustum.
+    // Skins a skinned mesh first (visible or not) and refreshes the
+    // geometry's box and radius and the world-space centre.
+    bool isVisible(const Camera& camera, uint32_t frame);
+    // Draws every sub-mesh of the frame's mesh with the complete pass, under
+    // the caller's modelview matrix (the world matrix is not applied).
+    void draw(uint32_t frame);
 
     std::vector<uint32_t> materials;
     std::vector<uint32_t> children;  // kept, not read

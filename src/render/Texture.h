@@ -35,6 +35,12 @@ public:
     // image file) and decodes its image, then tries the download if any.
     void load(InputStream& stream);
 
+    // Makes this the current GL_TEXTURE_2D texture, creating and uploading it
+    // (the whole mip chain) first when its name is not a live texture.
+    void bind();
+    // Deletes the OpenGL texture; the pixels stay for a later upload.
+    void uncache();
+
     uint32_t height = 0;
     uint32_t width = 0;
     std::vector<uint8_t> pixels;
