@@ -45,6 +45,21 @@ bool report(const char* check, bool ok, const std::string& detail = {}) {
     return ok;
 }
 
+using Codec = bool (*)(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out);
+
+// Encodes the image and decodes it again; reports which half failed.
+bool roundTrip(const char* check, Codec encode, Codec decode, const std::vector<std::uint8_t>& pixels,
+               std::vector<std::uint8_t>& decoded) {
+    std::vector<std::uint8_t> encoded;
+    if (!encode(pixels, encoded)) {
+        return report(check, false, "encode failed");
+    }
+    if (!decode(encoded, decoded)) {
+        return report(check, false, "decode failed");
+    }
+    return true;
+}
+
 bool checkZlib() {
     const std::string text(1000, 'v');
     uLongf packedSize = compressBound(static_cast<uLong>(text.size()));
@@ -135,13 +150,11 @@ bool decodePng(const std::vector<std::uint8_t>& data, std::vector<std::uint8_t>&
 }
 
 bool checkPng(const std::vector<std::uint8_t>& pixels) {
-    std::vector<std::uint8_t> encoded;
-    if (!encodePng(pixels, encoded)) {
-        return report("libpng", false, "encode failed");
-    }
     std::vector<std::uint8_t> decoded;
-    const bool ok = decodePng(encoded, decoded) && decoded == pixels;
-    return report("libpng", ok, std::string("version ") + png_get_libpng_ver(nullptr));
+    if (!roundTrip("libpng", encodePng, decodePng, pixels, decoded)) {
+        return false;
+    }
+    return report("libpng", decoded == pixels, std::string("version ") + png_get_libpng_ver(nullptr));
 }
 
 // --- JPEG ------------------------------------------------------------------
@@ -217,13 +230,9 @@ bool decodeJpeg(const std::vector<std::uint8_t>& data, std::vector<std::uint8_t>
 }
 
 bool checkJpeg(const std::vector<std::uint8_t>& pixels) {
-    std::vector<std::uint8_t> encoded;
-    if (!encodeJpeg(pixels, encoded)) {
-        return report("libjpeg", false, "encode failed");
-    }
     std::vector<std::uint8_t> decoded;
-    if (!decodeJpeg(encoded, decoded)) {
-        return report("libjpeg", false, "decode failed");
+    if (!roundTrip("libjpeg", encodeJpeg, decodeJpeg, pixels, decoded)) {
+        return false;
     }
     // JPEG is lossy: a smooth gradient at quality 95 stays within a few levels.
     int worst = 0;
