@@ -12,6 +12,7 @@ namespace vantolux {
 namespace {
 
 HttpClient* gHttpClient = nullptr;
+void (*gTextureNameDeleter)(uint32_t) = nullptr;
 
 // The body of an HTTP request as an InputStream: delivers until the count is
 // met or the body ends; nothing when the request did not open.
@@ -88,7 +89,9 @@ void download(Texture& texture) {
 
 } // namespace
 
-Texture::~Texture() = default;
+Texture::~Texture() {
+    if (textureName != 0 && gTextureNameDeleter) gTextureNameDeleter(textureName);
+}
 
 void Texture::load(InputStream& stream) {
     LogScope scope("Texture::load(InputStream& stream)");
@@ -104,5 +107,6 @@ void Texture::load(InputStream& stream) {
 
 void setTextureHttpClient(HttpClient* client) { gHttpClient = client; }
 HttpClient* textureHttpClient() { return gHttpClient; }
+void setTextureNameDeleter(void (*deleter)(uint32_t)) { gTextureNameDeleter = deleter; }
 
 } // namespace vantolux

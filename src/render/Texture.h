@@ -55,4 +55,9 @@ public:
 void setTextureHttpClient(HttpClient* client);
 HttpClient* textureHttpClient();
 
+// How a destroyed texture deletes its OpenGL texture. Texture::bind, the only
+// place a name is made, registers it, so programs that only load scenes (the
+// tools) need no OpenGL library.
+void setTextureNameDeleter(void (*deleter)(uint32_t name));
+
 } // namespace vantolux
