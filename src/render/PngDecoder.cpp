@@ -92,7 +92,6 @@ bool readImage(png_structp png, png_infop info, PngDecode& decode) {
 
     png_set_read_fn(png, &decode, readFromStream);
     png_set_sig_bytes(png, kSignatureSize);
-    png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
     png_read_info(png, info);
     if (const char* problem = imageSizeProblem(png_get_image_width(png, info), png_get_image_height(png, info), 1)) {
         setFailure(decode, problem);
@@ -154,7 +153,9 @@ bool fail(std::string* failure, const char* why) {
 
 bool decodePng(InputStream& stream, Image& out, std::string* failure) {
     png_byte signature[kSignatureSize];
-    if (stream.read(signature, kSignatureSize) != kSignatureSize || png_sig_cmp(signature, 0, kSignatureSize) != 0)
+    const uint32_t signatureBytes = stream.read(signature, kSignatureSize);
+    if (signatureBytes == 0) return fail(failure, "there is no image data");
+    if (signatureBytes != kSignatureSize || png_sig_cmp(signature, 0, kSignatureSize) != 0)
         return fail(failure, "the data is not a PNG file");
 
     PngDecode decode;
