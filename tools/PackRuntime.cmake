@@ -1,0 +1,20 @@
+# Packs a scene onto a runtime (the inspector itself stands in for one), then
+# checks that the result still runs as a program and that the inspector reads
+# the package at its end.
+execute_process(COMMAND ${PACK} ${SCENE} -o ${OUT} --runtime ${INSPECT} RESULT_VARIABLE packed)
+if(NOT packed EQUAL 0)
+  message(FATAL_ERROR "vantolux-pack --runtime failed: ${packed}")
+endif()
+execute_process(COMMAND ${OUT} --help RESULT_VARIABLE ran OUTPUT_QUIET)
+if(NOT ran EQUAL 0)
+  message(FATAL_ERROR "the packed copy of the runtime does not run: ${ran}")
+endif()
+execute_process(COMMAND ${INSPECT} ${OUT} --json RESULT_VARIABLE inspected OUTPUT_VARIABLE report)
+if(NOT inspected EQUAL 0)
+  message(FATAL_ERROR "vantolux-inspect found problems in the packed runtime:\n${report}")
+endif()
+string(JSON theme GET "${report}" theme)
+if(NOT theme EQUAL 1)
+  message(FATAL_ERROR "expected the Movie theme (1), read ${theme}")
+endif()
+file(REMOVE ${OUT})
