@@ -11,6 +11,7 @@ namespace vantolux {
 class PixelFormatDriver;
 class GLLoader;
 class MessageBoxSeam;
+class SettingsNode;
 
 // Mirrors the Win32 PIXELFORMATDESCRIPTOR fields the negotiation uses; the
 // Windows driver converts, other drivers fill what their platform offers.
@@ -74,8 +75,8 @@ struct GLEntryPoints {
     PFNGLGETBUFFERPOINTERVARBPROC GetBufferPointervARB = nullptr;
     PFNGLLOCKARRAYSEXTPROC LockArraysEXT = nullptr;
     PFNGLUNLOCKARRAYSEXTPROC UnlockArraysEXT = nullptr;
-    // The remaining loaded entry points (multitexture coordinates, compressed
-    // texture functions) only decide support; they are kept by the detector.
+    // The other entry points (multitexture coordinates, compressed texture
+    // functions) are loaded only to decide support; nothing calls them.
 };
 
 class OpenGL {
@@ -83,8 +84,13 @@ public:
     // The platform pieces the context logic runs on; set once by the platform
     // before the first Initialise.
     static void setPlatform(PixelFormatDriver* driver, GLLoader* loader, MessageBoxSeam* messageBox);
+    // The settings tree holding the OpenGL/Extensions switches; null (the
+    // default) means the program-wide settings root.
+    static void useSettings(SettingsNode* root);
 
-    // Returns whether a context is current afterwards.
+    // Returns whether a context is current afterwards. When no pixel format
+    // can be had at all the window is left without a context: capabilities
+    // are all off and Resize and Finalise touch no GL.
     static bool Initialise(uintptr_t windowHandle);
     static void Finalise();
     static void Resize(uint32_t width, uint32_t height);
