@@ -183,6 +183,11 @@ std::vector<uint8_t> encodePng(uint32_t width, uint32_t height, int colourType, 
 
 std::vector<uint8_t> encodeJpeg(uint32_t width, uint32_t height, int components, const std::vector<uint8_t>& pixels,
                                 int quality) {
+    return encodeJpegIn(width, height, components, components == 1 ? JCS_GRAYSCALE : JCS_RGB, pixels, quality, false);
+}
+
+std::vector<uint8_t> encodeJpegIn(uint32_t width, uint32_t height, int components, int colourSpace,
+                                  const std::vector<uint8_t>& pixels, int quality, bool adobeMarker) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr jerr{};
     cinfo.err = jpeg_std_error(&jerr);
@@ -193,8 +198,9 @@ std::vector<uint8_t> encodeJpeg(uint32_t width, uint32_t height, int components,
     cinfo.image_width = width;
     cinfo.image_height = height;
     cinfo.input_components = components;
-    cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    cinfo.in_color_space = J_COLOR_SPACE(colourSpace);
     jpeg_set_defaults(&cinfo);
+    cinfo.write_Adobe_marker = adobeMarker;
     jpeg_set_quality(&cinfo, quality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < height) {

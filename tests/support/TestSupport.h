@@ -61,6 +61,12 @@ std::vector<uint8_t> encodePng(uint32_t width, uint32_t height, int colourType, 
 std::vector<uint8_t> encodeJpeg(uint32_t width, uint32_t height, int components, const std::vector<uint8_t>& pixels,
                                 int quality = 90);
 
+// Any colour space libjpeg writes (`colourSpace` is a J_COLOR_SPACE, for
+// example JCS_CMYK); `adobeMarker` adds the APP14 marker with which Adobe's
+// programs say their CMYK inks are stored inverted.
+std::vector<uint8_t> encodeJpegIn(uint32_t width, uint32_t height, int components, int colourSpace,
+                                  const std::vector<uint8_t>& pixels, int quality, bool adobeMarker);
+
 std::vector<uint8_t> bytesOf(const std::string& s);
 
 // Sends the log's console echo to a temporary file while the object lives,

@@ -63,34 +63,11 @@ Bytes paletteImage(uint32_t width, const Bytes& indices, const Bytes& palette, i
     return withChunk(withHeader(grey, width, 1, PNG_COLOR_TYPE_PALETTE), "PLTE", palette);
 }
 
-// JPEG in any colour space the library writes; CMYK files from Adobe's
-// programs store the inks inverted and say so in their APP14 marker.
+// CMYK files from Adobe's programs store the inks inverted and say so in
+// their APP14 marker.
 Bytes encodeJpegAs(uint32_t width, uint32_t height, int components, J_COLOR_SPACE space, const Bytes& pixels,
                    bool adobeMarker) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = width;
-    info.image_height = height;
-    info.input_components = components;
-    info.in_color_space = space;
-    jpeg_set_defaults(&info);
-    info.write_Adobe_marker = adobeMarker;
-    jpeg_set_quality(&info, 95, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    for (uint32_t y = 0; y < height; ++y) {
-        JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + size_t(y) * width * components);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    Bytes out(buffer, buffer + size);
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return out;
+    return test::encodeJpegIn(width, height, components, space, pixels, 95, adobeMarker);
 }
 
 Bytes repeated(const Bytes& pixel, size_t count) {
@@ -200,17 +177,73 @@ void expectNear(const Bytes& actual, const Bytes& expected, int tolerance) {
 
 const Bytes kNext = test::bytesOf("NEXT");
 
+// The bytes after the image are still there to read.
+void expectNextFollows(InputStream& stream) {
+    Bytes next(4);
+    EXPECT_EQ(stream.read(next.data(), 4), 4u);
+    EXPECT_EQ(next, kNext);
+}
+
+// Decodes `file`, followed by more bytes, one read at a time through a stream
+// that cannot give bytes back, and checks it stops right after the file.
+Image decodeOneWay(Decoder decode, const Bytes& file) {
+    const Bytes bytes = concat(file, kNext);
+    MemoryInputStream memory(bytes);
+    OneWayStream oneWay(memory);
+    Image image;
+    std::string failure;
+    EXPECT_TRUE(decode(oneWay, image, &failure)) << failure;
+    EXPECT_EQ(memory.position(), file.size());
+    expectNextFollows(memory);
+    return image;
+}
+
+struct DecodeCase {
+    const char* name;
+    Bytes file;
+    TextureFormat format;
+    Bytes pixels;
+};
+
+// Lossless formats must match exactly; JPEG within `tolerance`.
+void expectDecodes(Decoder decode, const DecodeCase& c, int tolerance) {
+    SCOPED_TRACE(c.name);
+    MemoryInputStream stream(c.file);
+    Image image;
+    std::string failure;
+    ASSERT_TRUE(decode(stream, image, &failure)) << failure;
+    EXPECT_EQ(image.format, c.format);
+    EXPECT_EQ(image.width * image.height * bytesPerPixel(c.format), c.pixels.size());
+    expectNear(image.pixels, c.pixels, tolerance);
+}
+
+struct FailCase {
+    const char* name;
+    Decoder decode;
+    Bytes file;
+};
+
+// The decode fails, says why (mentioning `reason` when given) and leaves the
+// caller's image as it was.
+void expectFails(const FailCase& c, const char* reason = nullptr) {
+    SCOPED_TRACE(c.name);
+    MemoryInputStream stream(c.file);
+    Image image = sentinel();
+    std::string failure;
+    EXPECT_FALSE(c.decode(stream, image, &failure));
+    EXPECT_FALSE(failure.empty());
+    if (reason) {
+        EXPECT_NE(failure.find(reason), std::string::npos) << failure;
+    }
+    expectUntouched(image);
+}
+
 } // namespace
 
 // ---- PNG -------------------------------------------------------------------
 
 TEST(PngDecoder, TransformsEveryLayoutToLuminanceRgbOrRgba) {
-    const struct {
-        const char* name;
-        Bytes file;
-        TextureFormat format;
-        Bytes pixels;
-    } cases[]{
+    const DecodeCase cases[]{
         {"grey", encodePng(2, 1, PNG_COLOR_TYPE_GRAY, {10, 200}), kLuminance, {10, 200}},
         {"grey with transparency becomes RGBA",
          withChunk(encodePng(2, 1, PNG_COLOR_TYPE_GRAY, {10, 200}), "tRNS", {0, 10}), kRGBA,
@@ -237,16 +270,7 @@ TEST(PngDecoder, TransformsEveryLayoutToLuminanceRgbOrRgba) {
          withChunk(paletteImage(2, {0, 1}, {255, 0, 0, 0, 0, 255}), "tRNS", {128}), kRGBA,
          {255, 0, 0, 128, 0, 0, 255, 255}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        MemoryInputStream stream(c.file);
-        Image image;
-        std::string failure;
-        ASSERT_TRUE(decodePng(stream, image, &failure)) << failure;
-        EXPECT_EQ(image.format, c.format);
-        EXPECT_EQ(image.width * image.height * bytesPerPixel(c.format), c.pixels.size());
-        EXPECT_EQ(image.pixels, c.pixels);
-    }
+    for (const DecodeCase& c : cases) expectDecodes(decodePng, c, 0);
 }
 
 TEST(PngDecoder, FileGammaIsCorrectedForTheScreen) {
@@ -261,27 +285,14 @@ TEST(PngDecoder, FileGammaIsCorrectedForTheScreen) {
 
 TEST(PngDecoder, StopsRightAfterTheEndChunk) {
     const Bytes png = encodePng(3, 2, PNG_COLOR_TYPE_RGB, Bytes(18, 7));
-    const Bytes bytes = concat(png, kNext);
-    MemoryInputStream memory(bytes);
-    OneWayStream oneWay(memory);
-    Image image;
-    ASSERT_TRUE(decodePng(oneWay, image));
-    EXPECT_EQ(memory.position(), png.size());
-    Bytes next(4);
-    EXPECT_EQ(memory.read(next.data(), 4), 4u);
-    EXPECT_EQ(next, kNext);
+    EXPECT_EQ(decodeOneWay(decodePng, png).pixels, Bytes(18, 7));
 }
 
 // ---- JPEG ------------------------------------------------------------------
 
 TEST(JpegDecoder, DecodesGreyRgbAndCmyk) {
     const Bytes red = {255, 0, 0};
-    const struct {
-        const char* name;
-        Bytes file;
-        TextureFormat format;
-        Bytes pixels;
-    } cases[]{
+    const DecodeCase cases[]{
         {"grey", encodeJpeg(8, 8, 1, Bytes(64, 100)), kLuminance, Bytes(64, 100)},
         {"RGB", encodeJpeg(16, 8, 3, repeated({200, 40, 90}, 128)), kRGB, repeated({200, 40, 90}, 128)},
         // Inks (0, 128, 255, 64) let through 255, 127, 0 and 191 of the light.
@@ -293,38 +304,19 @@ TEST(JpegDecoder, DecodesGreyRgbAndCmyk) {
         {"pure red in Adobe CMYK", encodeJpegAs(8, 8, 4, JCS_CMYK, repeated({255, 0, 0, 255}, 64), true), kRGB,
          repeated(red, 64)},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        MemoryInputStream stream(c.file);
-        Image image;
-        std::string failure;
-        ASSERT_TRUE(decodeJpeg(stream, image, &failure)) << failure;
-        EXPECT_EQ(image.format, c.format);
-        EXPECT_EQ(image.width * image.height * bytesPerPixel(c.format), c.pixels.size());
-        expectNear(image.pixels, c.pixels, 3);
-    }
+    for (const DecodeCase& c : cases) expectDecodes(decodeJpeg, c, 3);
 }
 
 TEST(JpegDecoder, TwoComponentImagesFail) {
-    const Bytes file = encodeJpegAs(8, 8, 2, JCS_UNKNOWN, Bytes(128, 90), false);
-    MemoryInputStream stream(file);
-    Image image = sentinel();
-    std::string failure;
-    EXPECT_FALSE(decodeJpeg(stream, image, &failure));
-    EXPECT_EQ(failure, "the image has a colour layout that cannot be used");
-    expectUntouched(image);
+    expectFails({"two components", decodeJpeg, encodeJpegAs(8, 8, 2, JCS_UNKNOWN, Bytes(128, 90), false)},
+                "colour layout");
 }
 
 TEST(JpegDecoder, ReadAheadLeavesTheStreamWhereByteReadsDo) {
     const Bytes jpeg = encodeJpeg(128, 128, 3, noisyRgb(128, 128));
     ASSERT_GT(jpeg.size(), 3 * 4096u);
     const Bytes bytes = concat(jpeg, kNext);
-
-    MemoryInputStream byByte(bytes);
-    OneWayStream oneWay(byByte);
-    Image expected;
-    ASSERT_TRUE(decodeJpeg(oneWay, expected));
-    EXPECT_EQ(byByte.position(), jpeg.size());
+    const Image expected = decodeOneWay(decodeJpeg, jpeg);
 
     MemoryInputStream ahead(bytes);
     CallCountingStream counted(ahead);
@@ -341,9 +333,7 @@ TEST(JpegDecoder, ReadAheadLeavesTheStreamWhereByteReadsDo) {
     ASSERT_TRUE(decodeJpeg(counting, image));
     EXPECT_EQ(counting.position(), jpeg.size());
 
-    Bytes next(4);
-    ahead.read(next.data(), 4);
-    EXPECT_EQ(next, kNext);
+    expectNextFollows(ahead);
 }
 
 TEST(JpegDecoder, ReadAheadThroughThePackageStreamGivesBytesBack) {
@@ -363,9 +353,7 @@ TEST(JpegDecoder, ReadAheadThroughThePackageStreamGivesBytesBack) {
         Image image;
         ASSERT_TRUE(decodeJpeg(stream, image));
         EXPECT_EQ(stream.total(), jpeg.size());
-        Bytes next(4);
-        stream.read(next.data(), 4);
-        EXPECT_EQ(next, kNext);
+        expectNextFollows(stream);
     }
     std::fclose(source);
 }
@@ -391,11 +379,7 @@ TEST(ImageDecoders, DamagedFilesFailAndLeaveTheImageAlone) {
     const Bytes jpeg = encodeJpeg(8, 8, 3, Bytes(192, 9));
     Bytes badCrc = png;
     badCrc[badCrc.size() - 20] ^= 0xFF;  // inside the IDAT data
-    const struct {
-        const char* name;
-        Decoder decode;
-        Bytes file;
-    } cases[]{
+    const FailCase cases[]{
         {"empty PNG", decodePng, {}},
         {"JPEG given as PNG", decodePng, jpeg},
         {"PNG cut inside its header", decodePng, Bytes(png.begin(), png.begin() + 20)},
@@ -406,25 +390,13 @@ TEST(ImageDecoders, DamagedFilesFailAndLeaveTheImageAlone) {
         {"JPEG with nothing after its start marker", decodeJpeg, {0xFF, 0xD8}},
         {"JPEG with zero height", decodeJpeg, withJpegSize(jpeg, 8, 0)},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        MemoryInputStream stream(c.file);
-        Image image = sentinel();
-        std::string failure;
-        EXPECT_FALSE(c.decode(stream, image, &failure));
-        EXPECT_FALSE(failure.empty());
-        expectUntouched(image);
-    }
+    for (const FailCase& c : cases) expectFails(c);
 }
 
 TEST(ImageDecoders, OversizedHeadersFailBeforeAllocating) {
     const Bytes png = encodePng(2, 2, PNG_COLOR_TYPE_RGB_ALPHA, Bytes(16, 1));
     const Bytes jpeg = encodeJpeg(8, 8, 3, Bytes(192, 1));
-    const struct {
-        const char* name;
-        Decoder decode;
-        Bytes file;
-    } cases[]{
+    const FailCase cases[]{
         {"PNG wider than allowed", decodePng, withHeader(png, kMaxImageSide + 1, 1, PNG_COLOR_TYPE_RGB_ALPHA)},
         {"PNG taller than allowed", decodePng, withHeader(png, 1, kMaxImageSide + 1, PNG_COLOR_TYPE_RGB_ALPHA)},
         {"PNG needing too many bytes", decodePng,
@@ -432,15 +404,7 @@ TEST(ImageDecoders, OversizedHeadersFailBeforeAllocating) {
         {"JPEG wider than allowed", decodeJpeg, withJpegSize(jpeg, 20000, 8)},
         {"JPEG needing too many bytes", decodeJpeg, withJpegSize(jpeg, kMaxImageSide, kMaxImageSide)},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        MemoryInputStream stream(c.file);
-        Image image = sentinel();
-        std::string failure;
-        EXPECT_FALSE(c.decode(stream, image, &failure));
-        EXPECT_NE(failure.find("allowed"), std::string::npos) << failure;
-        expectUntouched(image);
-    }
+    for (const FailCase& c : cases) expectFails(c, "allowed");
 }
 
 TEST(ImageDecoders, PackageErrorsFromTheStreamPassThrough) {
