@@ -26,12 +26,16 @@ std::vector<Edge> buildEdges(const std::vector<Vertex>& vertices, const std::vec
     std::map<EdgeKey, size_t> open;
     const size_t triangles = indices.size() / 3;
     for (size_t k = 0; k < triangles; ++k) {
+        const uint16_t* t = &indices[3 * k];
+        // A triangle without area faces nowhere: it borders nothing.
+        if (glm::cross(vertices[t[1]].position - vertices[t[0]].position,
+                       vertices[t[2]].position - vertices[t[0]].position) == Vec3(0.0f))
+            continue;
         for (int side = 0; side < 3; ++side) {
-            const uint16_t a = indices[3 * k + side];
-            const uint16_t b = indices[3 * k + (side + 1) % 3];
+            const uint16_t a = t[side];
+            const uint16_t b = t[(side + 1) % 3];
             const PositionKey pa = keyOf(vertices[a].position);
             const PositionKey pb = keyOf(vertices[b].position);
-            if (pa == pb) continue;  // a degenerate side borders nothing
             // The neighbour runs along the same edge the other way round.
             const auto twin = open.find({pb, pa});
             if (twin != open.end()) {

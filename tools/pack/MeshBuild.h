@@ -10,7 +10,7 @@ namespace vantolux::pack {
 // once, oriented as in the first triangle that has it (A); B is the triangle
 // on its other side, or A when there is none. Vertices at the same position
 // count as one, so seams and hard edges (split for their normals or texture
-// coordinates) still join their triangles.
+// coordinates) still join their triangles. Triangles without area are left out.
 std::vector<Edge> buildEdges(const std::vector<Vertex>& vertices, const std::vector<uint16_t>& indices);
 
 // Gives each vertex marked in `missing` the normalised, area-weighted sum of
