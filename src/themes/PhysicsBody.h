@@ -1,0 +1,40 @@
+#pragma once
+#include <cstdint>
+
+#include "scene/Types.h"
+
+// ODE's handle types, declared here so that users of the theme need no ODE
+// headers (dGeomID is dxGeom*, dBodyID is dxBody*).
+struct dxGeom;
+struct dxBody;
+
+namespace vantolux {
+
+class Model;
+
+// One simulated copy of a scene model in the Dynamics theme. A zeroed entry
+// has no model, no box and no body. The box and the body point back to this
+// record through their data pointers, so the array holding it must not move
+// while they exist.
+struct PhysicsBody {
+    uint32_t animationOffset = 0;  // subtracted from the tick count; 0 = not chosen yet
+    Vec3 axisScales{0.0f};         // (1, 1, 1) once reset
+    Model* model = nullptr;        // one of the renderable models, not owned
+    dxGeom* box = nullptr;         // in the theme's space
+    dxBody* body = nullptr;        // in the theme's world
+    uint32_t bottomContacts = 0;   // tumbling steps spent touching the bottom wall
+};
+
+// Physics box sides of a geometry box: each side × the mesh-to-physics scale ×
+// the axis scale, raised to kMinimumBoxSide so ODE accepts a flat model.
+constexpr float kMinimumBoxSide = 1e-5f;
+Vec3 physicsBoxSides(const Box& box, float meshToPhysics, const Vec3& axisScales);
+
+// Half the box diagonal in physics units: the radius of the body's bounding sphere.
+float physicsRadius(const Box& box, float meshToPhysics);
+
+// The spin limit applied to every body each frame: loses 0.5 %, and no
+// component stays much above 8 radians per second.
+Vec3 limitSpin(const Vec3& angularVelocity);
+
+} // namespace vantolux
