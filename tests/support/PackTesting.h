@@ -6,6 +6,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,20 @@ inline std::vector<uint8_t> readBytes(const std::string& path) {
 inline void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// What a tool's command printed and returned.
+struct ToolRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+template <class Command>
+ToolRun runTool(Command command, const std::vector<std::string>& arguments) {
+    std::ostringstream out, err;
+    const int status = command(arguments, out, err);
+    return {status, out.str(), err.str()};
 }
 
 inline std::string samplePath(const std::string& name, const std::string& extension) {

@@ -2,7 +2,6 @@
 // through the runtime's own stream chain.
 #include <gtest/gtest.h>
 
-#include <sstream>
 
 #include "inspect/Inspect.h"
 #include "io/PackageFile.h"
@@ -207,16 +206,10 @@ TEST_F(InspectDamage, NeverDownloadsAndRestoresTheClient) {
     EXPECT_EQ(result.report["textures"][0]["width"], 4);  // the embedded image
 }
 
-struct Command {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Command = test::ToolRun;
 
 Command inspectCommand(const std::vector<std::string>& arguments) {
-    std::ostringstream out, err;
-    const int status = inspect::runInspect(arguments, out, err);
-    return {status, out.str(), err.str()};
+    return test::runTool(inspect::runInspect, arguments);
 }
 
 TEST(InspectCommand, JsonOutputIsExactlyOneObject) {

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
-#include <sstream>
 
 #include "inspect/Inspect.h"
 #include "io/PackageFile.h"
@@ -20,17 +19,9 @@ namespace {
 
 using pack::runPack;
 
-struct PackRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using PackRun = test::ToolRun;
 
-PackRun pack(const std::vector<std::string>& arguments) {
-    std::ostringstream out, err;
-    const int status = runPack(arguments, out, err);
-    return {status, out.str(), err.str()};
-}
+PackRun pack(const std::vector<std::string>& arguments) { return test::runTool(runPack, arguments); }
 
 // A scene file with one texture, in a folder of its own.
 class SceneFolder {

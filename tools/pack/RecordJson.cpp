@@ -147,7 +147,7 @@ std::unique_ptr<Light> readLight(const Field& f, const SceneContext& context) {
     light->castsShadows = f.get<bool>("castsShadows", false);
     const bool directional = light->type == Light::kDirectional;
     // w = 0 makes OpenGL treat the position as a direction.
-    const PositionValues positions{directional ? 0.0f : 1.0f};
+    const PositionValues positions{ReadPosition{directional ? 0.0f : 1.0f}};
     readTrackOr(light->position, f, "position", context, positions,
                 directional ? Vec4(0, 0, 1, 0) : Vec4(0, 0, 0, 1));
     readTrackOr(light->diffuse, f, "diffuse", context, ColourValues{}, Colour(1.0f));

@@ -34,39 +34,37 @@ TweenFrames readTweenFrames(const Field& tween);
 // How each value type of a track is written. `read` gives an endpoint (what
 // a key or a tween end holds), `value` the stored value of an endpoint and
 // `blend` the value a fraction t of the way between two endpoints.
-struct FloatValues {
-    using Value = float;
-    using Endpoint = float;
-    Endpoint read(const Field& f) const { return f.as<float>(); }
-    Value value(Endpoint e) const { return e; }
-    Value blend(Endpoint a, Endpoint b, float t, const Field&) const { return a + (b - a) * t; }
-};
 
-struct Vec3Values {
-    using Value = Vec3;
-    using Endpoint = Vec3;
-    Endpoint read(const Field& f) const { return readVec3(f); }
+// Values that blend component by component; `Reader` reads one from JSON.
+template <class T, class Reader>
+struct LinearValues {
+    using Value = T;
+    using Endpoint = T;
+    Reader reader;
+    Endpoint read(const Field& f) const { return reader(f); }
     Value value(const Endpoint& e) const { return e; }
-    Value blend(const Endpoint& a, const Endpoint& b, float t, const Field&) const { return glm::mix(a, b, t); }
+    Value blend(const Endpoint& a, const Endpoint& b, float t, const Field&) const { return a + (b - a) * t; }
 };
 
-struct ColourValues {
-    using Value = Colour;
-    using Endpoint = Colour;
-    Endpoint read(const Field& f) const { return readColour(f); }
-    Value value(const Endpoint& e) const { return e; }
-    Value blend(const Endpoint& a, const Endpoint& b, float t, const Field&) const { return glm::mix(a, b, t); }
+struct ReadFloat {
+    float operator()(const Field& f) const { return f.as<float>(); }
 };
-
+struct ReadVec3 {
+    Vec3 operator()(const Field& f) const { return readVec3(f); }
+};
+struct ReadColour {
+    Colour operator()(const Field& f) const { return readColour(f); }
+};
 // Light positions: w may be left out and then follows the light's type.
-struct PositionValues {
-    using Value = Vec4;
-    using Endpoint = Vec4;
+struct ReadPosition {
     float defaultW;
-    Endpoint read(const Field& f) const { return readVec4(f, defaultW); }
-    Value value(const Endpoint& e) const { return e; }
-    Value blend(const Endpoint& a, const Endpoint& b, float t, const Field&) const { return glm::mix(a, b, t); }
+    Vec4 operator()(const Field& f) const { return readVec4(f, defaultW); }
 };
+
+using FloatValues = LinearValues<float, ReadFloat>;
+using Vec3Values = LinearValues<Vec3, ReadVec3>;
+using ColourValues = LinearValues<Colour, ReadColour>;
+using PositionValues = LinearValues<Vec4, ReadPosition>;
 
 struct MatrixValues {
     using Value = Matrix;
