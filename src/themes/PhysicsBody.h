@@ -33,6 +33,9 @@ Vec3 physicsBoxSides(const Box& box, float meshToPhysics, const Vec3& axisScales
 // Half the box diagonal in physics units: the radius of the body's bounding sphere.
 float physicsRadius(const Box& box, float meshToPhysics);
 
+// (next random integer mod 1000) × 0.001: 0 to 0.999 in steps of 0.001.
+float randomFraction();
+
 // The spin limit applied to every body each frame: loses 0.5 %, and no
 // component stays much above 8 radians per second.
 Vec3 limitSpin(const Vec3& angularVelocity);

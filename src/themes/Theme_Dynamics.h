@@ -49,6 +49,13 @@ public:
     static constexpr int kContactsPerPair = 3;
     static constexpr uint32_t kBottomHoldSteps = 4;    // tumbling: steps the bottom wall holds a body
 
+    static constexpr const char* kObjectsSetting = "Theme/Dynamics/Objects";
+    static constexpr const char* kSpeedSetting = "Theme/Dynamics/Speed";
+    static constexpr const char* kSizeSetting = "Theme/Dynamics/Size";
+    static constexpr const char* kTypeSetting = "Theme/Dynamics/Type";
+    static constexpr int32_t kTumbling = 1;
+    static constexpr int32_t kBouncing = 0;
+
     // Dialog 347's controls.
     enum Control : int32_t {
         kObjectsTrackbar = 1017,
@@ -106,13 +113,14 @@ public:
     uint32_t contactsThisStep() const { return contactBudget_; }
 
 private:
-    void computeScales();
+    void computeScales(float size);
     void createFrustumPlanes();
     void destroyBodies();
     void drawBody(PhysicsBody& body);
     void controlSpeed(PhysicsBody& body);
     bool leftTheView(const PhysicsBody& body) const;
     void releasePhysics();
+    void readFrameSettings();
 
     dxJointGroup* contactGroup_ = nullptr;
     dxWorld* world_ = nullptr;
@@ -124,6 +132,9 @@ private:
     DynamicsScales scales_;
     uint32_t contactBudget_ = 0;
     uint32_t startTick_ = 0;
+    // Speed fraction and Type, read once per frame for every body and contact.
+    float speed_ = 0.0f;
+    int32_t type_ = kTumbling;
 };
 
 } // namespace vantolux
