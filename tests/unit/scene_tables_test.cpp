@@ -33,6 +33,10 @@ struct FrameCase {
     uint32_t expected;
 };
 
+void PrintTo(const FrameCase& c, std::ostream* os) {
+    *os << c.fps << "fps/" << c.count << (c.pingPong ? "/ping-pong" : "") << "/t=" << c.t;
+}
+
 class FrameAt : public ::testing::TestWithParam<FrameCase> {};
 
 TEST_P(FrameAt, FollowsThePlaybackRules) {
@@ -50,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FrameAt,
                                            FrameCase{30, 1, false, 99999, 0},
                                            // Past 2^32 ms × fps the product needs 64 bits.
                                            FrameCase{60, 1000, false, 100000000000ull, 0},
-                                           FrameCase{60, 7, false, 100000000000ull, 6000000000ull % 7}));
+                                           FrameCase{60, 7, false, 100000000000ull, 6000000000ull % 7}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(SceneTables, ChildrenFollowTheirParentWhateverTheTableOrder) {
     SceneGuard guard;
