@@ -47,8 +47,9 @@ void Mesh::draw(const SubMesh& subMesh, bool useVertexColours) {
         const bool skinnedReady = skinned && subMesh.skinnedVertices.size() == subMesh.vertices.size();
         const std::vector<Vertex>& vertices = skinnedReady ? subMesh.skinnedVertices : subMesh.vertices;
         setVertexPointers(reinterpret_cast<const uint8_t*>(vertices.data()), useVertexColours);
-        const bool lock = OpenGL::enabled().EXT_compiled_vertex_array;
-        // Both arrays have the static vertex count, so that is the lock range.
+        // Both arrays have the static vertex count, so that is the lock range;
+        // an empty range is an error to OpenGL and has nothing to lock.
+        const bool lock = OpenGL::enabled().EXT_compiled_vertex_array && !subMesh.vertices.empty();
         if (lock) OpenGL::entryPoints().LockArraysEXT(0, GLsizei(subMesh.vertices.size()));
         glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, subMesh.indices.data());
         if (lock) OpenGL::entryPoints().UnlockArraysEXT();

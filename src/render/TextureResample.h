@@ -27,15 +27,6 @@ struct MipChain {
 };
 MipChain planMipChain(uint32_t width, uint32_t height, uint32_t maxTextureSize);
 
-// Scratch memory of the resampler, kept across the levels of one chain so a
-// level costs no allocation once the first has sized it.
-struct ResampleWorkspace {
-    std::vector<uint32_t> rowStarts, rows;        // per destination row: source rows
-    std::vector<uint32_t> columnStarts, columns;  // per destination column: source byte offsets
-    std::vector<uint32_t> rowSums;                // one destination row's source rows, summed
-    std::vector<uint64_t> wideRowSums;            // the same for sums past 32 bits
-};
-
 // Box filter with truncating averages, each channel separately. With
 // sx = W / w and sy = H / h as floats, destination pixel (i, j) averages the
 // source rows trunc(y + k) for k = 0, 1, ... while k < sy (at least one) and
@@ -44,7 +35,48 @@ struct ResampleWorkspace {
 // pixels taken, 0 when none. The origins x and y step by sx and sy while the
 // next origin's truncation stays inside the image, and stick at the last
 // column or row otherwise. Rows are tightly packed, top row first.
+//
+// Every level is the resample of the full image. When each destination
+// texel takes whole blocks of the previous level's texels (or of the image's
+// own pixels), as in halving a power-of-two image, its integer sums are added
+// up from those instead of reading every pixel again: the same integers, at a
+// fraction of the cost.
+class BoxResampler {
+public:
+    // The source must stay unchanged while the resampler is used.
+    BoxResampler(const uint8_t* source, uint32_t width, uint32_t height, uint32_t bytesPerPixel);
+
+    // Writes width × height × bytesPerPixel bytes.
+    void resample(uint32_t width, uint32_t height, uint8_t* destination);
+
+    // Source rows or columns taken by each destination row or column.
+    struct Spans {
+        std::vector<uint32_t> starts;   // destination element e takes members [starts[e], starts[e + 1])
+        std::vector<uint32_t> members;  // source indices
+        uint32_t count(uint32_t e) const { return starts[e + 1] - starts[e]; }
+        uint32_t size() const { return starts.empty() ? 0 : uint32_t(starts.size() - 1); }
+    };
+
+private:
+    void sumSpans(uint8_t* destination);
+
+    const uint8_t* source_;
+    uint32_t sourceWidth_, sourceHeight_, channels_;
+    // Every sum fits 32 bits (the whole image's does), so level sums are kept
+    // for the next level.
+    bool keepSums_;
+    Spans rows_, columns_, previousRows_, previousColumns_;
+    // Per destination byte of the last level: the sum of the source bytes it
+    // averages (empty when there is no such level).
+    std::vector<uint32_t> sums_, previousSums_;
+    // Source rows or previous-level rows added up, per byte of such a row.
+    std::vector<uint32_t> rowSums_;
+    std::vector<uint64_t> wideRowSums_;
+    std::vector<uint64_t> texelSums_;
+};
+
+// One level on its own.
 void resampleBox(const uint8_t* source, uint32_t sourceWidth, uint32_t sourceHeight, uint32_t bytesPerPixel,
-                 uint8_t* destination, uint32_t width, uint32_t height, ResampleWorkspace& workspace);
+                 uint8_t* destination, uint32_t width, uint32_t height);
 
 } // namespace vantolux

@@ -59,7 +59,7 @@ void uploadMipChain(const Texture& texture, uint32_t maxSize) {
 
     const MipLevelSize& top = chain.levels.front();
     std::vector<uint8_t> scratch(size_t(top.width) * top.height * channels);
-    ResampleWorkspace workspace;
+    BoxResampler resampler(texture.pixels.data(), width, height, channels);
     const bool compression = OpenGL::enabled().ARB_texture_compression;
     for (size_t level = 0; level < chain.levels.size(); ++level) {
         const MipLevelSize& size = chain.levels[level];
@@ -67,8 +67,7 @@ void uploadMipChain(const Texture& texture, uint32_t maxSize) {
         if (level == 0 && chain.levelZeroIsSource) {
             pixels = texture.pixels.data();
         } else {
-            resampleBox(texture.pixels.data(), width, height, channels, scratch.data(), size.width, size.height,
-                        workspace);
+            resampler.resample(size.width, size.height, scratch.data());
         }
         const GLenum internalFormat = textureInternalFormat(texture.format, compression, textureColourDepth());
         glTexImage2D(GL_TEXTURE_2D, GLint(level), GLint(internalFormat), GLsizei(size.width), GLsizei(size.height), 0,

@@ -127,12 +127,11 @@ TEST_F(TextureUploadTest, EveryLevelHoldsTheFullImageResampled) {
         texture.bind();
         const MipChain chain = planMipChain(c.width, c.height, maxTextureSize());
         ASSERT_EQ(uploadedLevels(), chain.levels) << c.width << "x" << c.height;
-        ResampleWorkspace workspace;
         for (size_t level = 0; level < chain.levels.size(); ++level) {
             const MipLevelSize size = chain.levels[level];
             std::vector<uint8_t> expected(size_t(size.width) * size.height * bytesPerPixel(c.format));
             resampleBox(texture.pixels.data(), c.width, c.height, bytesPerPixel(c.format), expected.data(),
-                        size.width, size.height, workspace);
+                        size.width, size.height);
             EXPECT_EQ(readLevel(GLint(level), c.format), expected)
                 << c.width << "x" << c.height << " format " << c.format << " level " << level;
         }

@@ -46,8 +46,7 @@ std::vector<uint8_t> literalResample(const std::vector<uint8_t>& source, uint32_
 std::vector<uint8_t> resample(const std::vector<uint8_t>& source, uint32_t W, uint32_t H, uint32_t channels,
                               uint32_t w, uint32_t h) {
     std::vector<uint8_t> out(size_t(w) * h * channels, 0xAB);  // every byte must be written
-    ResampleWorkspace workspace;
-    resampleBox(source.data(), W, H, channels, out.data(), w, h, workspace);
+    resampleBox(source.data(), W, H, channels, out.data(), w, h);
     return out;
 }
 
@@ -138,13 +137,35 @@ TEST(TextureResample, MatchesTheLiteralFilterOnEveryLevel) {
     }
 }
 
-TEST(TextureResample, OneWorkspaceServesLevelsOfEveryShape) {
-    const std::vector<uint8_t> image = noise(64 * 16 * 3, 3);
-    ResampleWorkspace workspace;
-    for (const MipLevelSize& level : planMipChain(64, 16, 4096).levels) {
+TEST(TextureResample, LevelsAfterTheFirstMatchTheLiteralFilterWhateverTheirShape) {
+    // One resampler through a whole chain, as an upload uses it: levels made
+    // from the previous level's sums (power-of-two halving), from blocks of
+    // the image (96 → 32), and from overlapping spans (96 → 64, 300 → 256).
+    struct Case {
+        uint32_t width, height, channels, maxSize;
+    };
+    const Case cases[] = {{64, 16, 3, 4096}, {96, 48, 3, 4096}, {300, 200, 4, 4096}, {1024, 8, 1, 4096},
+                          {256, 256, 3, 64},  {24, 40, 2, 4096}, {1, 9, 3, 4096}};
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> image = noise(size_t(c.width) * c.height * c.channels, c.width + c.height);
+        BoxResampler resampler(image.data(), c.width, c.height, c.channels);
+        for (const MipLevelSize& level : planMipChain(c.width, c.height, c.maxSize).levels) {
+            std::vector<uint8_t> out(size_t(level.width) * level.height * c.channels, 0xAB);
+            resampler.resample(level.width, level.height, out.data());
+            ASSERT_EQ(out, literalResample(image, c.width, c.height, c.channels, level.width, level.height))
+                << c.width << "x" << c.height << "x" << c.channels << " to " << level.width << "x" << level.height;
+        }
+    }
+}
+
+TEST(TextureResample, WhiteStaysWhiteThroughEveryLevel) {
+    // Sums taken again from sums must still divide by every pixel they hold.
+    const std::vector<uint8_t> white(size_t(512) * 256 * 3, 255);
+    BoxResampler resampler(white.data(), 512, 256, 3);
+    for (const MipLevelSize& level : planMipChain(512, 256, 4096).levels) {
         std::vector<uint8_t> out(size_t(level.width) * level.height * 3);
-        resampleBox(image.data(), 64, 16, 3, out.data(), level.width, level.height, workspace);
-        EXPECT_EQ(out, literalResample(image, 64, 16, 3, level.width, level.height));
+        resampler.resample(level.width, level.height, out.data());
+        ASSERT_EQ(out, std::vector<uint8_t>(out.size(), 255)) << level.width << "x" << level.height;
     }
 }
 

@@ -1,0 +1,101 @@
+// Cost of turning a texture into an OpenGL texture with its full mip chain
+// (Texture::bind: every level resampled from the full image) against
+// gluBuild2DMipmaps on the same pixels (each level halved from the previous
+// one), both on the headless context with the same internal format. Prints
+// "ratio upload VALUE" (goal: at most 1.5).
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "render/OpenGL.h"
+#include "render/TextureUpload.h"
+#include "shell/Log.h"
+#include "support/HeadlessContext.h"
+
+using namespace vantolux;
+
+namespace {
+
+constexpr uint32_t kSize = 1024;
+
+// Photo-like content, so no level is trivially uniform.
+void fillPhotoLike(Texture& texture) {
+    texture.width = texture.height = kSize;
+    texture.format = kRGB;
+    texture.pixels.resize(size_t(kSize) * kSize * 3);
+    for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x)
+            for (uint32_t c = 0; c < 3; ++c) {
+                const float wave = std::sin(float(x) * 0.01f * float(c + 1)) * std::cos(float(y) * 0.013f);
+                texture.pixels[(size_t(y) * kSize + x) * 3 + c] = uint8_t(128 + 100 * wave + float((x * 7 + y * 13) % 24));
+            }
+}
+
+void uploadThroughBind(Texture& texture) {
+    texture.bind();
+    glFinish();
+    texture.uncache();
+}
+
+void uploadThroughGlu(const Texture& texture) {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, GLint(textureInternalFormat(texture.format, false, 0)), GLsizei(texture.width),
+                      GLsizei(texture.height), GL_RGB, GL_UNSIGNED_BYTE, texture.pixels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glFinish();
+    glDeleteTextures(1, &name);
+}
+
+double secondsOf(const std::function<void()>& run) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main() {
+    Log::setConsole(nullptr);
+    test::HeadlessContext context(16, 16);
+    if (!context.initialised()) {
+        std::fprintf(stderr, "no headless OpenGL context\n");
+        return 1;
+    }
+    // Compressing would dominate both sides and measure the driver instead.
+    OpenGL::enabled().ARB_texture_compression = false;
+
+    Texture texture;
+    fillPhotoLike(texture);
+    const std::function<void()> ours = [&] { uploadThroughBind(texture); };
+    const std::function<void()> glu = [&] { uploadThroughGlu(texture); };
+    ours();
+    glu();
+
+    // The two alternate, so a machine shared with other work slows both alike;
+    // medians keep a stray slow run out.
+    std::vector<double> oursTimes, gluTimes;
+    const auto start = std::chrono::steady_clock::now();
+    while (oursTimes.size() < 15 ||
+           (std::chrono::steady_clock::now() - start < std::chrono::seconds(4) && oursTimes.size() < 200)) {
+        oursTimes.push_back(secondsOf(ours));
+        gluTimes.push_back(secondsOf(glu));
+    }
+    const double oursMedian = median(oursTimes), gluMedian = median(gluTimes);
+    std::printf("upload %ux%u RGB with its mip chain: %.3f ms; gluBuild2DMipmaps: %.3f ms (%zu runs each)\n", kSize,
+                kSize, oursMedian * 1e3, gluMedian * 1e3, oursTimes.size());
+    std::printf("ratio upload %.3f\n", oursMedian / gluMedian);
+    return 0;
+}
