@@ -3,13 +3,11 @@
 // gluBuild2DMipmaps on the same pixels (each level halved from the previous
 // one), both on the headless context with the same internal format. Prints
 // "ratio upload VALUE" (goal: at most 1.5).
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <vector>
 
+#include "AlternatingRuns.h"
 #include "render/OpenGL.h"
 #include "render/TextureUpload.h"
 #include "shell/Log.h"
@@ -54,17 +52,6 @@ void uploadThroughGlu(const Texture& texture) {
     glDeleteTextures(1, &name);
 }
 
-double secondsOf(const std::function<void()>& run) {
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main() {
@@ -84,18 +71,9 @@ int main() {
     ours();
     glu();
 
-    // The two alternate, so a machine shared with other work slows both alike;
-    // medians keep a stray slow run out.
-    std::vector<double> oursTimes, gluTimes;
-    const auto start = std::chrono::steady_clock::now();
-    while (oursTimes.size() < 15 ||
-           (std::chrono::steady_clock::now() - start < std::chrono::seconds(4) && oursTimes.size() < 200)) {
-        oursTimes.push_back(secondsOf(ours));
-        gluTimes.push_back(secondsOf(glu));
-    }
-    const double oursMedian = median(oursTimes), gluMedian = median(gluTimes);
+    const bench::MedianSeconds times = bench::alternate(ours, glu);
     std::printf("upload %ux%u RGB with its mip chain: %.3f ms; gluBuild2DMipmaps: %.3f ms (%zu runs each)\n", kSize,
-                kSize, oursMedian * 1e3, gluMedian * 1e3, oursTimes.size());
-    std::printf("ratio upload %.3f\n", oursMedian / gluMedian);
+                kSize, times.first * 1e3, times.second * 1e3, times.runs);
+    std::printf("ratio upload %.3f\n", times.first / times.second);
     return 0;
 }

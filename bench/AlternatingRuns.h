@@ -1,0 +1,44 @@
+#pragma once
+// Timing two ways of doing the same work on a machine shared with other work:
+// the two run in turn, so a slowdown hits both alike, and medians keep a
+// stray slow run out. Each run must finish its work (glFinish for OpenGL).
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+namespace vantolux::bench {
+
+struct MedianSeconds {
+    double first;
+    double second;
+    size_t runs;  // of each
+};
+
+inline double secondsOf(const std::function<void()>& run) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+inline double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// At least minRuns of each, then more while the time budget lasts.
+inline MedianSeconds alternate(const std::function<void()>& first, const std::function<void()>& second,
+                               size_t minRuns = 15, std::chrono::seconds budget = std::chrono::seconds(4),
+                               size_t maxRuns = 200) {
+    std::vector<double> firstTimes, secondTimes;
+    const auto start = std::chrono::steady_clock::now();
+    while (firstTimes.size() < minRuns ||
+           (std::chrono::steady_clock::now() - start < budget && firstTimes.size() < maxRuns)) {
+        firstTimes.push_back(secondsOf(first));
+        secondTimes.push_back(secondsOf(second));
+    }
+    return {median(firstTimes), median(secondTimes), firstTimes.size()};
+}
+
+} // namespace vantolux::bench
