@@ -100,29 +100,24 @@ TEST_F(MeshDrawTest, EveryPathDrawsTheSamePixels) {
     }
 }
 
-TEST_F(MeshDrawTest, DrawingLeavesNoClientArrayOrBufferBound) {
+TEST_F(MeshDrawTest, ColourFlagDecidesTheColourAndNothingStaysEnabledOrBound) {
     for (const DrawPath& path : kPaths) {
         if (!use(path)) continue;
-        Mesh mesh;
-        addBand(mesh, -1, 1, kRed);
-        mesh.draw(mesh.subMeshes[0], true);
-        for (GLenum array : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY})
-            EXPECT_FALSE(glIsEnabled(array)) << path.name << " array " << array;
-        EXPECT_EQ(integer(GL_ARRAY_BUFFER_BINDING_ARB), 0) << path.name;
-        EXPECT_EQ(integer(GL_ELEMENT_ARRAY_BUFFER_BINDING_ARB), 0) << path.name;
-        mesh.releaseBuffers();
-    }
-}
-
-TEST_F(MeshDrawTest, WithoutVertexColoursTheCurrentColourApplies) {
-    for (const DrawPath& path : kPaths) {
-        if (!use(path)) continue;
-        Mesh mesh;
-        addBand(mesh, -1, 1, kRed);
-        glColor4f(0, 0, 1, 1);
-        mesh.draw(mesh.subMeshes[0], false);
-        EXPECT_EQ(context.pixel(8, 8), (Rgba{0, 0, 255, 255})) << path.name;
-        mesh.releaseBuffers();
+        for (bool vertexColours : {true, false}) {
+            Mesh mesh;
+            addBand(mesh, -1, 1, kRed);
+            // Without vertex colours the colour array stays off and the
+            // current colour applies.
+            glColor4f(0, 0, 1, 1);
+            mesh.draw(mesh.subMeshes[0], vertexColours);
+            const Rgba expected = vertexColours ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 255, 255};
+            EXPECT_EQ(context.pixel(8, 8), expected) << path.name << ", vertex colours " << vertexColours;
+            for (GLenum array : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY})
+                EXPECT_FALSE(glIsEnabled(array)) << path.name << " array " << array;
+            EXPECT_EQ(integer(GL_ARRAY_BUFFER_BINDING_ARB), 0) << path.name;
+            EXPECT_EQ(integer(GL_ELEMENT_ARRAY_BUFFER_BINDING_ARB), 0) << path.name;
+            mesh.releaseBuffers();
+        }
     }
     glColor4f(1, 1, 1, 1);
 }

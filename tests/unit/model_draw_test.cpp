@@ -47,6 +47,14 @@ Box box(Vec3 minimum, Vec3 maximum) { return Box{minimum, maximum}; }
 
 Geometry& addGeometry() { return *scene().geometries.emplace_back(std::make_unique<Geometry>()); }
 
+// A geometry of one skinned mesh, shown at every frame.
+Mesh& addSkinnedGeometry(std::unique_ptr<Mesh> mesh) {
+    mesh->skinned = true;
+    Mesh& added = *mesh;
+    addGeometry().meshFrames.push_back({0, 0, std::move(mesh)});
+    return added;
+}
+
 Model& addModel(int32_t geometry, std::vector<uint32_t> materials = {0}) {
     Model& model = *scene().models.emplace_back(std::make_unique<Model>());
     model.geometry = geometry;
@@ -124,11 +132,9 @@ TEST_F(ModelVisibilityTest, TheWorldMatrixPlacesTheBoxAgainstTheFrustum) {
 
 TEST_F(ModelVisibilityTest, SkinnedMeshIsSkinnedEvenWhenNotVisible) {
     scene().sceneFrame = 3;
-    Geometry& geometry = addGeometry();
     // The stored box is stale; the skinned vertices decide.
-    geometry.meshFrames.push_back({0, 0, square(2, 2, 3, 4, 5, box(Vec3(0), Vec3(1)))});
-    Mesh& mesh = *geometry.meshFrames[0].mesh;
-    mesh.skinned = true;
+    Mesh& mesh = addSkinnedGeometry(square(2, 2, 3, 4, 5, box(Vec3(0), Vec3(1))));
+    const Geometry& geometry = *scene().geometries[0];
     Model& model = addModel(0);
     const Camera& camera = cameraWith(kUnitCube);
 
@@ -144,10 +150,7 @@ TEST_F(ModelVisibilityTest, SkinnedMeshIsSkinnedEvenWhenNotVisible) {
 
 TEST_F(ModelVisibilityTest, SkinningHappensOncePerSceneFrame) {
     scene().sceneFrame = 7;
-    Geometry& geometry = addGeometry();
-    geometry.meshFrames.push_back({0, 0, square(0, 0, 1, 1, 0, box(Vec3(0), Vec3(1)))});
-    Mesh& mesh = *geometry.meshFrames[0].mesh;
-    mesh.skinned = true;
+    Mesh& mesh = addSkinnedGeometry(square(0, 0, 1, 1, 0, box(Vec3(0), Vec3(1))));
     Model& first = addModel(0);
     Model& second = addModel(0);
     const Camera& camera = cameraWith(kUnitCube);
@@ -159,7 +162,7 @@ TEST_F(ModelVisibilityTest, SkinningHappensOncePerSceneFrame) {
     scene().sceneFrame = 8;
     second.isVisible(camera, 0);
     EXPECT_EQ(mesh.subMeshes[0].skinnedVertices[0].position, Vec3(-0.5f, 0, 0));
-    EXPECT_FLOAT_EQ(geometry.boundingBox.minimum.x, -0.5f);
+    EXPECT_FLOAT_EQ(scene().geometries[0]->boundingBox.minimum.x, -0.5f);
 }
 
 class ModelDrawTest : public ::testing::Test {
@@ -230,10 +233,7 @@ TEST_F(ModelDrawTest, DrawsTheMeshOfTheFrameUnderTheCallersMatrix) {
 
 TEST_F(ModelDrawTest, SkinnedMeshIsSkinnedBeforeItIsDrawn) {
     OpenGL::enabled().ARB_vertex_buffer_object = true;
-    Geometry& geometry = addGeometry();
-    geometry.meshFrames.push_back({0, 0, square(-1, -1, 1, 1, 0, box(Vec3(-1), Vec3(1)))});
-    Mesh& mesh = *geometry.meshFrames[0].mesh;
-    mesh.skinned = true;
+    Mesh& mesh = addSkinnedGeometry(square(-1, -1, 1, 1, 0, box(Vec3(-1), Vec3(1))));
     addPlainModel(0).draw(0);
     EXPECT_EQ(mesh.subMeshes[0].skinnedVertices.size(), 4u);
     EXPECT_EQ(mesh.lastSkinnedFrame, 0u);
