@@ -59,11 +59,6 @@ PixelFormatDescriptor probeFormat() {
     return format;
 }
 
-const PixelFormatDescriptor& offeredFormat() {
-    static const PixelFormatDescriptor format = probeFormat();
-    return format;
-}
-
 OffscreenWindow* windowOf(uintptr_t device) { return OffscreenWindow::fromHandle(device); }
 
 } // namespace
@@ -79,7 +74,8 @@ int OSMesaPixelFormatDriver::choosePixelFormat(uintptr_t device, const PixelForm
 
 bool OSMesaPixelFormatDriver::describePixelFormat(uintptr_t device, int format, PixelFormatDescriptor& described) {
     if (!windowOf(device) || format != kFormat) return false;
-    described = offeredFormat();
+    if (!offered_) offered_ = probeFormat();
+    described = *offered_;
     return described.colourBits != 0;
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <optional>
+
 #include "platform/PixelFormatDriver.h"
 
 namespace vantolux {
@@ -19,6 +21,10 @@ public:
     void makeNoneCurrent() override;
     void deleteContext(uintptr_t context) override;
     void releaseDevice(uintptr_t window, uintptr_t device) override;
+
+private:
+    // Probed on the first describe; OSMesa's bits depend on nothing we ask.
+    std::optional<PixelFormatDescriptor> offered_;
 };
 
 } // namespace vantolux
