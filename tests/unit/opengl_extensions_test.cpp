@@ -44,15 +44,14 @@ INSTANTIATE_TEST_SUITE_P(
                     TokenCase{" ", "", false},
                     TokenCase{nullptr, "GL_ARB_multitexture", false}));
 
-// A scripted context whose extension string is `extensions`, initialised.
-struct DetectedContext : ScriptedPlatform {
-    explicit DetectedContext(std::string extensions, std::set<std::string> missing = {}) {
+// A scripted driver with one hardware format whose contexts offer `extensions`.
+struct OfferedExtensions : ScriptedPlatform {
+    explicit OfferedExtensions(std::string extensions, std::set<std::string> missing = {}) {
         driver.formats = {pixelFormat(32, 8, 24, 8)};
         loader.extensions = std::move(extensions);
         loader.missing = std::move(missing);
-        initialised = OpenGL::Initialise(kWindow);
     }
-    bool initialised = false;
+    bool initialise() { return OpenGL::Initialise(kWindow); }
 };
 
 std::string allExtensionStrings() {
@@ -62,8 +61,8 @@ std::string allExtensionStrings() {
 }
 
 TEST(OpenGLExtensions, NoPrefixOrSubstringMakesAnExtensionSupported) {
-    DetectedContext context("GL_ARB_texture_env_combine GL_EXT_secondary_color_x GL_NV_depth_clamp");
-    ASSERT_TRUE(context.initialised);
+    OfferedExtensions context("GL_ARB_texture_env_combine GL_EXT_secondary_color_x GL_NV_depth_clamp");
+    ASSERT_TRUE(context.initialise());
     const GLCapabilities& supported = OpenGL::supported();
     EXPECT_TRUE(supported.ARB_texture_env_combine);
     EXPECT_FALSE(supported.ARB_texture_env_add);
@@ -75,7 +74,8 @@ TEST(OpenGLExtensions, NoPrefixOrSubstringMakesAnExtensionSupported) {
 
 TEST(OpenGLExtensions, EveryExtensionIsFoundByItsOwnString) {
     for (const GLExtensionInfo& extension : glExtensions()) {
-        DetectedContext context(std::string("GL_") + extension.name);
+        OfferedExtensions context(std::string("GL_") + extension.name);
+        ASSERT_TRUE(context.initialise());
         const GLCapabilities& supported = OpenGL::supported();
         for (const GLExtensionInfo& other : glExtensions())
             EXPECT_EQ(supported.*other.flag, &other == &extension) << extension.name << " offered, " << other.name;
@@ -84,7 +84,8 @@ TEST(OpenGLExtensions, EveryExtensionIsFoundByItsOwnString) {
 }
 
 TEST(OpenGLExtensions, SupportedEntryPointsAreLoadedInOrderAndKept) {
-    DetectedContext context(allExtensionStrings());
+    OfferedExtensions context(allExtensionStrings());
+    ASSERT_TRUE(context.initialise());
     const std::vector<std::string>& requested = context.loader.requested;
     ASSERT_EQ(requested.size(), 34u + 7u + 11u + 2u);
     EXPECT_EQ(requested[0], "glMultiTexCoord1dARB");
@@ -111,7 +112,8 @@ TEST(OpenGLExtensions, SupportedEntryPointsAreLoadedInOrderAndKept) {
 }
 
 TEST(OpenGLExtensions, AbsentStringLoadsNoEntryPoints) {
-    DetectedContext context("GL_ARB_texture_env_add");
+    OfferedExtensions context("GL_ARB_texture_env_add");
+    ASSERT_TRUE(context.initialise());
     EXPECT_TRUE(context.loader.requested.empty());
     EXPECT_EQ(OpenGL::entryPoints().BindBufferARB, nullptr);
     EXPECT_EQ(OpenGL::supported().textureUnits, 0u);
@@ -126,8 +128,8 @@ class OpenGLMissingEntryPoint : public testing::TestWithParam<MissingCase> {};
 
 TEST_P(OpenGLMissingEntryPoint, MakesOnlyItsExtensionUnsupported) {
     const MissingCase& c = GetParam();
-    DetectedContext context(allExtensionStrings(), {c.missing});
-    ASSERT_TRUE(context.initialised);
+    OfferedExtensions context(allExtensionStrings(), {c.missing});
+    ASSERT_TRUE(context.initialise());
     for (const GLExtensionInfo& extension : glExtensions()) {
         EXPECT_EQ(OpenGL::supported().*extension.flag, extension.flag != c.flag) << extension.name;
         EXPECT_EQ(OpenGL::enabled().*extension.flag, extension.flag != c.flag) << extension.name;
@@ -156,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
                     MissingCase{"glUnlockArraysEXT", &GLCapabilities::EXT_compiled_vertex_array}));
 
 TEST(OpenGLExtensionSettings, AbsentSwitchesAreCreatedOnlyForSupportedExtensions) {
-    DetectedContext context("GL_ARB_multitexture GL_EXT_stencil_two_side GL_NV_depth_clamp");
+    OfferedExtensions context("GL_ARB_multitexture GL_EXT_stencil_two_side GL_NV_depth_clamp");
+    ASSERT_TRUE(context.initialise());
     const SettingsNode& extensions = context.settings.path("OpenGL/Extensions");
     ASSERT_EQ(extensions.children().size(), 3u);
     for (const char* name : {"ARB_multitexture", "EXT_stencil_two_side", "NV_depth_clamp"}) {
@@ -170,11 +173,9 @@ TEST(OpenGLExtensionSettings, AbsentSwitchesAreCreatedOnlyForSupportedExtensions
 }
 
 TEST(OpenGLExtensionSettings, ZeroSwitchLeavesTheExtensionSupportedButNotEnabled) {
-    ScriptedPlatform platform;
-    platform.driver.formats = {pixelFormat(32, 8, 24, 8)};
-    platform.loader.extensions = "GL_NV_depth_clamp GL_EXT_compiled_vertex_array";
+    OfferedExtensions platform("GL_NV_depth_clamp GL_EXT_compiled_vertex_array");
     writeSetting(platform.settings, "OpenGL/Extensions/NV_depth_clamp", 0);
-    ASSERT_TRUE(OpenGL::Initialise(ScriptedPlatform::kWindow));
+    ASSERT_TRUE(platform.initialise());
 
     EXPECT_TRUE(OpenGL::supported().NV_depth_clamp);
     EXPECT_FALSE(OpenGL::enabled().NV_depth_clamp);
@@ -183,14 +184,12 @@ TEST(OpenGLExtensionSettings, ZeroSwitchLeavesTheExtensionSupportedButNotEnabled
 }
 
 TEST(OpenGLExtensionSettings, OnlyValuelessSwitchesGetTheDefault) {
-    ScriptedPlatform platform;
-    platform.driver.formats = {pixelFormat(32, 8, 24, 8)};
-    platform.loader.extensions = "GL_ARB_texture_cube_map GL_ARB_texture_env_dot3 GL_EXT_secondary_color";
+    OfferedExtensions platform("GL_ARB_texture_cube_map GL_ARB_texture_env_dot3 GL_EXT_secondary_color");
     // A path-only node has no value yet; a string node has one (reading as 0).
     platform.settings.path("OpenGL/Extensions/ARB_texture_cube_map");
     platform.settings.path("OpenGL/Extensions/ARB_texture_env_dot3").setString("off");
     writeSetting(platform.settings, "OpenGL/Extensions/EXT_secondary_color", 5);
-    ASSERT_TRUE(OpenGL::Initialise(ScriptedPlatform::kWindow));
+    ASSERT_TRUE(platform.initialise());
 
     EXPECT_EQ(readSetting(platform.settings, "OpenGL/Extensions/ARB_texture_cube_map"), 1);
     EXPECT_TRUE(OpenGL::enabled().ARB_texture_cube_map);
@@ -201,25 +200,21 @@ TEST(OpenGLExtensionSettings, OnlyValuelessSwitchesGetTheDefault) {
 }
 
 TEST(OpenGLExtensionSettings, UnsupportedExtensionIgnoresItsSwitch) {
-    ScriptedPlatform platform;
-    platform.driver.formats = {pixelFormat(32, 8, 24, 8)};
-    platform.loader.extensions = "GL_ARB_texture_env_add";
+    OfferedExtensions platform("GL_ARB_texture_env_add");
     writeSetting(platform.settings, "OpenGL/Extensions/NV_depth_clamp", 1);
-    ASSERT_TRUE(OpenGL::Initialise(ScriptedPlatform::kWindow));
+    ASSERT_TRUE(platform.initialise());
     EXPECT_FALSE(OpenGL::supported().NV_depth_clamp);
     EXPECT_FALSE(OpenGL::enabled().NV_depth_clamp);
 }
 
 TEST(OpenGLExtensions, EachInitialisationDetectsAfresh) {
-    ScriptedPlatform platform;
-    platform.driver.formats = {pixelFormat(32, 8, 24, 8)};
-    platform.loader.extensions = "GL_ARB_vertex_buffer_object GL_EXT_depth_bounds_test";
-    ASSERT_TRUE(OpenGL::Initialise(ScriptedPlatform::kWindow));
+    OfferedExtensions platform("GL_ARB_vertex_buffer_object GL_EXT_depth_bounds_test");
+    ASSERT_TRUE(platform.initialise());
     ASSERT_TRUE(OpenGL::enabled().ARB_vertex_buffer_object);
     OpenGL::Finalise();
 
     platform.loader.extensions = "GL_EXT_depth_bounds_test";
-    ASSERT_TRUE(OpenGL::Initialise(ScriptedPlatform::kWindow));
+    ASSERT_TRUE(platform.initialise());
     EXPECT_FALSE(OpenGL::supported().ARB_vertex_buffer_object);
     EXPECT_FALSE(OpenGL::enabled().ARB_vertex_buffer_object);
     EXPECT_EQ(OpenGL::entryPoints().BindBufferARB, nullptr);
