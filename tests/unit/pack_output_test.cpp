@@ -201,15 +201,21 @@ TEST(PackCommand, WarningsGoToStandardErrorAndStillPack) {
 }
 
 // Inserts a chunk after IHDR (which is always 8 + 25 bytes into the file).
-std::vector<uint8_t> withChunk(std::vector<uint8_t> png, const char* type, const std::vector<uint8_t>& data) {
-    std::vector<uint8_t> chunk = {uint8_t(data.size() >> 24), uint8_t(data.size() >> 16), uint8_t(data.size() >> 8),
-                                  uint8_t(data.size())};
-    chunk.insert(chunk.end(), type, type + 4);
-    chunk.insert(chunk.end(), data.begin(), data.end());
-    const uLong crc = crc32(0, chunk.data() + 4, uInt(4 + data.size()));
-    for (int shift : {24, 16, 8, 0}) chunk.push_back(uint8_t(crc >> shift));
-    png.insert(png.begin() + 33, chunk.begin(), chunk.end());
-    return png;
+std::vector<uint8_t> withChunk(const std::vector<uint8_t>& png, const char* type, const std::vector<uint8_t>& data) {
+    const size_t length = data.size();
+    std::vector<uint8_t> chunk(12 + length);
+    std::copy_n(type, 4, chunk.begin() + 4);
+    std::copy(data.begin(), data.end(), chunk.begin() + 8);
+    const uLong crc = crc32(0, chunk.data() + 4, uInt(4 + length));
+    for (int i = 0; i < 4; ++i) {
+        chunk[i] = uint8_t(length >> (24 - 8 * i));
+        chunk[8 + length + i] = uint8_t(crc >> (24 - 8 * i));
+    }
+    std::vector<uint8_t> out(png.size() + chunk.size());
+    auto at = std::copy(png.begin(), png.begin() + 33, out.begin());
+    at = std::copy(chunk.begin(), chunk.end(), at);
+    std::copy(png.begin() + 33, png.end(), at);
+    return out;
 }
 
 TEST(PackImages, OpaqueByDefaultUnlessThePictureCanBeSeenThrough) {
