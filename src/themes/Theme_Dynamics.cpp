@@ -17,6 +17,7 @@ namespace vantolux {
 namespace {
 
 constexpr float kDegreesToRadians = 0.017453292f;
+constexpr int32_t kSliderMaximum = 1000;
 
 float largestGeometryExtent() {
     float largest = 0.0f;
@@ -29,7 +30,7 @@ float largestGeometryExtent() {
 
 } // namespace
 
-float sliderFraction(int32_t value) { return float(value) * 0.001f; }
+float sliderFraction(int32_t value) { return float(std::clamp(value, 0, kSliderMaximum)) * 0.001f; }
 
 uint32_t dynamicsBodyCount(float objects, float size) {
     // The float fractions are widened before the arithmetic, as the original
@@ -37,7 +38,7 @@ uint32_t dynamicsBodyCount(float objects, float size) {
     const double nf = objects;
     const double sz = size;
     const double count = sz > 0.5 ? ((1.0 - sz) * 80.0 + 20.0) * nf + 1.0 : nf * 100.0 + 1.0;
-    return count > 0.0 ? uint32_t(count) : 0u;
+    return uint32_t(count);
 }
 
 Theme_Dynamics::Theme_Dynamics() {
@@ -59,7 +60,7 @@ void Theme_Dynamics::writeSelector(OutputStream& stream) {
 bool Theme_Dynamics::canPlaceBodies() const {
     const SceneTables& s = scene();
     return !s.cameras.empty() && !s.renderableModels.empty() && view_.largestExtent > 0.0f &&
-           std::isfinite(view_.largestExtent);
+           std::isfinite(scales_.meshToWorld) && std::isfinite(scales_.meshToPhysics);
 }
 
 void Theme_Dynamics::initialise() {

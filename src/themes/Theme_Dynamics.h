@@ -16,8 +16,10 @@ struct dxJointGroup;
 
 namespace vantolux {
 
-// A slider setting (0 to 1000) as the fraction the theme uses, with 0.001
-// held as a float as the original arithmetic does.
+// A slider setting as the fraction the theme uses, with 0.001 held as a
+// float. A value outside the slider's 0 to 1000 (a damaged registry) is held
+// to it, so it can neither ask for millions of bodies nor shrink the scales
+// to nothing.
 float sliderFraction(int32_t value);
 
 // Bodies for the Objects and Size fractions: 1 to 101 up to Size 500, fewer
@@ -99,11 +101,12 @@ public:
     void handleCollision(dxGeom* o1, dxGeom* o2);
 
     // Whether the scene can be simulated: a camera, a renderable model and a
-    // largest extent above 0. Without it no body is placed.
+    // largest extent above 0 (finite scales). Without it no body is placed.
     bool canPlaceBodies() const;
 
     bool initialised() const { return world_ != nullptr; }
     const std::vector<PhysicsBody>& bodies() const { return bodies_; }
+    PhysicsBody& body(size_t index) { return bodies_[index]; }
     const DynamicsView& view() const { return view_; }
     const DynamicsScales& scales() const { return scales_; }
     const FrustumPlanes& physicsPlanes() const { return physicsPlanes_; }
