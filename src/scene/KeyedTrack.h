@@ -54,6 +54,9 @@ public:
     }
 
     const std::vector<KeyType>& keys() const { return keys_; }
+    // Rewrites one key's value in place, keeping the keys' frames and the
+    // cached key (a theme that steers a camera through its first key).
+    T& keyValue(size_t index) { return keys_[index].value; }
     void setKeys(std::vector<KeyType> keys) {
         keys_ = std::move(keys);
         cached_ = npos;
