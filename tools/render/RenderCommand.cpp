@@ -3,6 +3,7 @@
 #include <charconv>
 #include <exception>
 #include <filesystem>
+#include <functional>
 
 #include "io/PackageError.h"
 #include "io/PackageFile.h"
@@ -10,22 +11,32 @@
 #include "render/FramePng.h"
 #include "render/OffscreenSession.h"
 #include "render/Renderer.h"
+#include "render/ThemeFrames.h"
 #include "scene/PackageReader.h"
 #include "scene/PackageValidation.h"
 #include "scene/SceneTables.h"
 #include "settings/SettingsNode.h"
+#include "themes/Theme.h"
 
 namespace vantolux::render {
 
 const char* const kRenderUsage =
     "usage: vantolux-render FILE --out DIR [--size WxH] [--frames A:B[:STEP]] [--camera N]\n"
     "                       [--set PATH=VALUE]...\n"
+    "       vantolux-render FILE --out DIR --theme [--size WxH] [--frames N] [--step-ms MS]\n"
+    "                       [--set PATH=VALUE]...\n"
     "Renders scene frames of the package that FILE ends with (a screen saver or a bare\n"
     "container) offscreen and writes each as DIR/frame-NNNNN.png.\n"
+    "With --theme the package's theme draws N frames (default 100) as the screen saver\n"
+    "would, its clock starting at 0 and moving MS milliseconds (default 40) before each\n"
+    "frame; NNNNN is then the displayed frame's number from 0, and the log goes to\n"
+    "standard output.\n"
     "  --out DIR            folder for the frames (created when missing)\n"
     "  --size WxH           frame size in pixels (default 320x240)\n"
     "  --frames A:B[:STEP]  scene frames A to B inclusive, every STEP-th (default: the\n"
     "                       whole playback, 0 to frame count - 1)\n"
+    "  --frames N           with --theme: the number of frames to draw\n"
+    "  --step-ms MS         with --theme: clock milliseconds per frame\n"
     "  --camera N           the current camera index (out of range: camera 0)\n"
     "  --set PATH=VALUE     an integer setting, written after the package's own, e.g.\n"
     "                       --set OpenGL/Extensions/ARB_vertex_buffer_object=0\n";
@@ -74,12 +85,12 @@ bool parseSetting(std::string_view text, RenderOptions& options) {
 
 // Reads the package into the scene tables and the settings root, then checks
 // it. Returns an empty string, or what is wrong with the package.
-std::string loadPackage(const std::string& path) {
+std::string loadPackage(const std::string& path, const PackageReadOptions& readOptions) {
     try {
         PackageLocation location = openPackage(path);
         ProgressInputStream stream(location.file.get(), InflateFileReader::kDefaultBufferSize,
                                    location.inflatedSize, nullptr);
-        const PackageLayout layout = readPackage(stream, settingsRoot());
+        const PackageLayout layout = readPackage(stream, settingsRoot(), readOptions);
         std::string problems;
         for (const std::string& problem : validatePackage(scene(), layout)) problems += problem + "\n";
         if (!problems.empty()) return "invalid package:\n" + problems;
@@ -109,19 +120,16 @@ struct SceneCleanup {
     ~SceneCleanup() { clearScene(); }
 };
 
-int renderFrames(const RenderOptions& options, std::ostream& out, std::ostream& err) {
-    OffscreenSession session(options.width, options.height);
-    if (!session.hasContext()) {
-        err << "vantolux-render: could not create an offscreen OpenGL context\n";
-        return kExitFailed;
-    }
-    cacheScene();
-    const FrameRange range = framesToRender(options, scene().playback.frameCount);
+// Draws frames with `drawNext`, which draws one and returns the number its
+// file is named after, while it returns a number.
+using FrameSource = std::function<std::optional<uint32_t>()>;
+
+int writeFrames(OffscreenSession& session, const RenderOptions& options, const FrameSource& drawNext,
+                std::ostream& out, std::ostream& err) {
     uint32_t written = 0;
     int status = kExitOk;
-    for (uint64_t frame = range.first; frame <= range.last; frame += range.step) {
-        renderScene(uint32_t(frame));
-        const std::string file = frameFileName(options.outputDirectory, uint32_t(frame));
+    while (const std::optional<uint32_t> frame = drawNext()) {
+        const std::string file = frameFileName(options.outputDirectory, *frame);
         std::string failure;
         if (!writeRgbPng(file, session.width(), session.height(), session.finishFrame(), failure)) {
             err << "vantolux-render: cannot write " << failure << "\n";
@@ -130,9 +138,42 @@ int renderFrames(const RenderOptions& options, std::ostream& out, std::ostream& 
         }
         ++written;
     }
-    uncacheScene();
     out << "Rendered " << written << " frame" << (written == 1 ? "" : "s") << " into " << options.outputDirectory
         << "\n";
+    return status;
+}
+
+int renderFrames(const RenderOptions& options, std::ostream& out, std::ostream& err) {
+    OffscreenSession session(options.width, options.height);
+    if (!session.hasContext()) {
+        err << "vantolux-render: could not create an offscreen OpenGL context\n";
+        return kExitFailed;
+    }
+    cacheScene();
+    int status;
+    if (options.theme) {
+        // The theme runs as a screen-saver window runs it, finalised before
+        // the scene's OpenGL objects go.
+        ThemeFrameDriver driver(*currentTheme(), options.stepMilliseconds.value_or(kDefaultThemeStepMilliseconds));
+        const uint32_t count = options.themeFrames.value_or(kDefaultThemeFrames);
+        uint32_t displayed = 0;
+        status = writeFrames(session, options, [&]() -> std::optional<uint32_t> {
+            if (displayed == count) return std::nullopt;
+            driver.drawFrame();
+            return displayed++;
+        }, out, err);
+    } else {
+        const FrameRange range = framesToRender(options, scene().playback.frameCount);
+        uint64_t next = range.first;
+        status = writeFrames(session, options, [&]() -> std::optional<uint32_t> {
+            if (next > range.last) return std::nullopt;
+            const auto frame = uint32_t(next);
+            next += range.step;
+            renderScene(frame);
+            return frame;
+        }, out, err);
+    }
+    uncacheScene();
     return status;
 }
 
@@ -160,6 +201,26 @@ std::optional<RenderOptions> parseRenderArguments(const std::vector<std::string>
                 error = "--size " + *text + ": expected WxH, each from 1 to 8192";
                 return std::nullopt;
             }
+        } else if (argument == "--theme") {
+            options.theme = true;
+        } else if (argument == "--frames" && i + 1 < arguments.size() &&
+                   arguments[i + 1].find(':') == std::string::npos) {
+            const std::string& text = arguments[++i];
+            uint32_t count = 0;
+            if (!parseNumber(std::string_view(text), count) || count == 0) {
+                error = "--frames " + text + ": expected A:B[:STEP], or with --theme a frame count of at least 1";
+                return std::nullopt;
+            }
+            options.themeFrames = count;
+        } else if (argument == "--step-ms") {
+            const std::string* text = value("milliseconds");
+            if (!text) return std::nullopt;
+            uint32_t step = 0;
+            if (!parseNumber(std::string_view(*text), step)) {
+                error = "--step-ms " + *text + ": expected a whole number of milliseconds";
+                return std::nullopt;
+            }
+            options.stepMilliseconds = step;
         } else if (argument == "--frames") {
             const std::string* text = value("A:B[:STEP]");
             if (!text) return std::nullopt;
@@ -198,6 +259,10 @@ std::optional<RenderOptions> parseRenderArguments(const std::vector<std::string>
     if (options.help) return options;
     if (options.package.empty()) error = "no FILE given";
     else if (options.outputDirectory.empty()) error = "no --out DIR given";
+    else if (options.theme && options.frames) error = "--frames A:B names scene frames; with --theme give a count N";
+    else if (options.theme && options.camera) error = "--camera is for scene frames; the theme picks its camera";
+    else if (!options.theme && options.themeFrames) error = "--frames N needs --theme; scene frames are A:B";
+    else if (!options.theme && options.stepMilliseconds) error = "--step-ms needs --theme";
     if (!error.empty()) return std::nullopt;
     return options;
 }
@@ -232,9 +297,18 @@ int runRender(const std::vector<std::string>& arguments, std::ostream& out, std:
     }
 
     SceneCleanup cleanup;
-    const std::string problem = loadPackage(options->package);
+    ThemeRelease themeRelease;
+    PackageReadOptions readOptions;
+    // The theme factory runs only when the theme draws: it writes the theme's
+    // setting defaults, which the package's settings block then overrides.
+    if (options->theme) readOptions.readTheme = readTheme;
+    const std::string problem = loadPackage(options->package, readOptions);
     if (!problem.empty()) {
         err << options->package << ": " << problem;
+        return kExitFailed;
+    }
+    if (options->theme && !currentTheme()) {
+        err << options->package << ": the package's theme selector names no theme\n";
         return kExitFailed;
     }
     for (const auto& [path, value] : options->settings) writeSetting(settingsRoot(), path, value);

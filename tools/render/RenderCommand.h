@@ -25,6 +25,12 @@ struct RenderOptions {
     std::optional<int32_t> camera;
     std::vector<std::pair<std::string, int32_t>> settings;  // written after the package's own
     bool help = false;
+    // --theme: the package's theme draws the frames instead, as the screen
+    // saver would, with `themeFrames` frames (--frames N) and the clock moving
+    // `stepMilliseconds` (--step-ms) before each.
+    bool theme = false;
+    std::optional<uint32_t> themeFrames;
+    std::optional<uint32_t> stepMilliseconds;
 };
 
 extern const char* const kRenderUsage;
