@@ -109,6 +109,11 @@ uint32_t RenderScene::addCamera(const CameraState& state) {
     return uint32_t(scene().cameras.size() - 1);
 }
 
+void RenderScene::addFrontView() {
+    addCamera(perspectiveView(Vec3(0, 0, 5), Vec3(0, 0, -1)));
+    addLight(Light::kDirectional, Vec4(0, 0, 1, 0));
+}
+
 uint32_t RenderScene::addSquare(float half, uint32_t subMeshes, const uint8_t vertexColour[4]) {
     auto mesh = std::make_unique<Mesh>();
     for (uint32_t i = 0; i < subMeshes; ++i) {

@@ -24,6 +24,9 @@ public:
     explicit RenderScene(const Colour& background = Colour(0, 0, 0, 1), const Colour& ambient = Colour(0, 0, 0, 1));
 
     uint32_t addCamera(const CameraState& state);
+    // The usual stage of a pixel test: a camera at z = 5 looking down -z at
+    // the origin, and a white directional light shining the same way.
+    void addFrontView();
     // A square from -half to +half in x and y at z = 0, facing +z, wound
     // counter-clockwise; `subMeshes` copies of it, each with its own slot.
     uint32_t addSquare(float half, uint32_t subMeshes = 1, const uint8_t vertexColour[4] = nullptr);

@@ -223,10 +223,6 @@ protected:
         return context.pixel(kSize / 2, kSize / 2);
     }
 
-    static void addView(RenderScene& s) {
-        s.addCamera(test::perspectiveView(Vec3(0, 0, 5), Vec3(0, 0, -1)));
-        s.addLight(Light::kDirectional, Vec4(0, 0, 1, 0));
-    }
 };
 
 ::testing::AssertionResult near(const Rgba& actual, int r, int g, int b) {
@@ -238,7 +234,7 @@ protected:
 
 TEST_F(MaterialPassPixels, AmbientPassShowsOnlyTheAmbientTermUnderAnyLight) {
     RenderScene s;
-    addView(s);
+    s.addFrontView();
     const Piece piece = addPiece(s);
     piece.material->ambient.setKeys({{0, 0, Colour(1, 0.5f, 0, 1)}});
     EXPECT_TRUE(near(drawCentre(piece, ambientPass, Colour(0, 0, 0, 1), Colour(0.5f, 0.5f, 0.5f, 1)), 128, 64, 0));
@@ -246,7 +242,7 @@ TEST_F(MaterialPassPixels, AmbientPassShowsOnlyTheAmbientTermUnderAnyLight) {
 
 TEST_F(MaterialPassPixels, AmbientPassKeepsVertexColoursBright) {
     RenderScene s;
-    addView(s);
+    s.addFrontView();
     const Piece piece = addPiece(s);
     for (Vertex& v : piece.mesh->subMeshes[0].vertices) v.colour[0] = v.colour[2] = 0;
     piece.model->vertexColours = true;
@@ -255,7 +251,7 @@ TEST_F(MaterialPassPixels, AmbientPassKeepsVertexColoursBright) {
 
 TEST_F(MaterialPassPixels, AdditivePassAddsTheLitColourToWhatIsThere) {
     RenderScene s;
-    addView(s);
+    s.addFrontView();
     const Piece piece = addPiece(s);
     piece.material->diffuse.setKeys({{0, 0, Colour(0.5f, 0.25f, 0, 1)}});
     EXPECT_TRUE(near(drawCentre(piece, additiveLightPass, Colour(0.25f, 0.25f, 0.25f, 1), Colour(0, 0, 0, 1)),
@@ -275,7 +271,7 @@ TEST_P(MaterialAdditiveAlpha, BlendedMaterialAddsLightWeightedByAlpha) {
     // its alpha exactly.
     OpenGL::enabled().ARB_texture_compression = false;
     RenderScene s;
-    addView(s);
+    s.addFrontView();
     s.addTexture(2, 2, kRGBA, {255, 0, 0, GetParam().alpha, 255, 0, 0, GetParam().alpha, 255, 0, 0,
                                GetParam().alpha, 255, 0, 0, GetParam().alpha},
                  false);

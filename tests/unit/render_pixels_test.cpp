@@ -89,8 +89,7 @@ class RenderPlacement : public RenderPixels, public ::testing::WithParamInterfac
 
 TEST_P(RenderPlacement, OnlyAnObjectInFrontCoversTheCentre) {
     RenderScene s;
-    addFrontCamera(s);
-    s.addLight(Light::kDirectional, kHeadOnLight);
+    s.addFrontView();
     const Vec3 p = GetParam().position;
     s.addModel(int32_t(s.addSquare(1)), s.addMaterial(kRed), translation(p.x, p.y, p.z));
     s.finish();
@@ -146,8 +145,7 @@ TEST_F(RenderPixels, TextureIsModulatedByWhiteLightWhateverTheDiffuseTrack) {
     // Compressed, the texels would come back rounded to 5-6-5 bits.
     OpenGL::enabled().ARB_texture_compression = false;
     RenderScene s;
-    addFrontCamera(s);
-    s.addLight(Light::kDirectional, kHeadOnLight);
+    s.addFrontView();
     const auto texture = int32_t(s.addTexture(4, 4, kRGB, uniformPixels(16, {200, 100, 50}), true));
     // A green diffuse colour that the texture must replace by white.
     s.addModel(int32_t(s.addSquare(1)), s.addMaterial(Colour(0, 1, 0, 1), Colour(0, 0, 0, 1), texture));
@@ -166,8 +164,7 @@ TEST_F(RenderPixels, UntexturedSurfaceTakesItsDiffuseColourFromTheLight) {
 
 TEST_F(RenderPixels, BlendedTextureMixesWithTheBackgroundByItsAlpha) {
     RenderScene s(Colour(0, 0, 1, 1));
-    addFrontCamera(s);
-    s.addLight(Light::kDirectional, kHeadOnLight);
+    s.addFrontView();
     const auto texture = int32_t(s.addTexture(4, 4, kRGBA, uniformPixels(16, {255, 0, 0, 128}), false));
     s.addModel(int32_t(s.addSquare(1)), s.addMaterial(Colour(1, 1, 1, 1), Colour(0, 0, 0, 1), texture));
     s.finish();
@@ -176,8 +173,7 @@ TEST_F(RenderPixels, BlendedTextureMixesWithTheBackgroundByItsAlpha) {
 
 TEST_F(RenderPixels, FullyTransparentTexelsLeaveTheBackground) {
     RenderScene s(Colour(0, 0, 1, 1));
-    addFrontCamera(s);
-    s.addLight(Light::kDirectional, kHeadOnLight);
+    s.addFrontView();
     const auto texture = int32_t(s.addTexture(4, 4, kRGBA, uniformPixels(16, {255, 255, 255, 0}), false));
     s.addModel(int32_t(s.addSquare(1)), s.addMaterial(Colour(1, 1, 1, 1), Colour(0, 0, 0, 1), texture));
     s.finish();
@@ -213,8 +209,7 @@ class RenderMirroring : public RenderPixels, public ::testing::WithParamInterfac
 
 TEST_P(RenderMirroring, OneSidedSquareShowsExactlyWhenItsFrontFacesTheCamera) {
     RenderScene s;
-    addFrontCamera(s);
-    s.addLight(Light::kDirectional, kHeadOnLight);
+    s.addFrontView();
     Model& model = s.addModel(int32_t(s.addSquare(1)), s.addMaterial(kRed), GetParam().transform);
     model.lighting = false;  // the back of a lit square would be dark, not absent
     s.finish();
@@ -245,8 +240,7 @@ class RenderLate : public RenderPixels, public ::testing::WithParamInterface<boo
 TEST_P(RenderLate, LateModelIsDrawnAfterEverythingElse) {
     const bool farIsBlended = GetParam();
     RenderScene s;
-    addFrontCamera(s);
-    s.addLight(Light::kDirectional, kHeadOnLight);
+    s.addFrontView();
     const int32_t texture =
         farIsBlended ? int32_t(s.addTexture(4, 4, kRGBA, uniformPixels(16, {255, 0, 0, 255}), false)) : -1;
     Model& far = s.addModel(int32_t(s.addSquare(1)), s.addMaterial(kRed, Colour(0, 0, 0, 1), texture));

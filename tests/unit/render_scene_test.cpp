@@ -18,7 +18,6 @@ using test::Rgba;
 using test::translation;
 
 constexpr uint32_t kSize = 64;
-const Vec4 kHeadOnLight(0, 0, 1, 0);
 
 class RenderSceneTest : public ::testing::Test {
 protected:
@@ -27,8 +26,7 @@ protected:
 
     // A red square at the origin lit head-on; camera 0 looks at it from z = 5.
     static void addLitSquare(RenderScene& s) {
-        s.addCamera(perspectiveView(Vec3(0, 0, 5), Vec3(0, 0, -1)));
-        s.addLight(Light::kDirectional, kHeadOnLight);
+        s.addFrontView();
         s.addModel(int32_t(s.addSquare(1)), s.addMaterial(Colour(1, 0, 0, 1)));
     }
 
@@ -128,8 +126,7 @@ class RenderOverlay : public RenderSceneTest, public ::testing::WithParamInterfa
 TEST_P(RenderOverlay, BoundingBoxesShowWithTheFlagExceptForLateModels) {
     const OverlayCase c = GetParam();
     RenderScene s;
-    s.addCamera(perspectiveView(Vec3(0, 0, 5), Vec3(0, 0, -1)));
-    s.addLight(Light::kDirectional, kHeadOnLight);
+    s.addFrontView();
     const uint8_t green[4] = {0, 255, 0, 255};
     const uint32_t square = s.addSquare(0.5f, 1, green);
     Mesh& mesh = *scene().geometries[square]->meshFrames[0].mesh;
