@@ -37,18 +37,17 @@ Vec3 boxPosition(const PhysicsBody& body) {
 
 const Box& geometryBox(const PhysicsBody& body) { return vantolux::scene().geometries[body.model->geometry]->boundingBox; }
 
+QuietLog::QuietLog() { Log::setConsole(nullptr); }
+QuietLog::~QuietLog() { Log::setConsole(stdout); }
+
 DynamicsStage::DynamicsStage(uint32_t width, uint32_t height)
     : scene_(Colour(0.0f, 0.0f, 0.25f, 1.0f), Colour(1.0f, 1.0f, 1.0f, 1.0f)), context_(width, height) {
-    // Every reset logs a handful of lines; the tests that read them capture
-    // the log themselves.
-    Log::setConsole(nullptr);
     scene_.addCamera(dynamicsView());
     material_ = scene_.addMaterial(Colour(1.0f, 0.0f, 0.0f, 1.0f), Colour(1.0f, 0.0f, 0.0f, 1.0f));
 }
 
 DynamicsStage::~DynamicsStage() {
     if (theme_.initialised()) theme_.finalise();
-    Log::setConsole(stdout);
 }
 
 Model& DynamicsStage::addBoxModel(float half) { return scene_.addModel(int32_t(scene_.addBox(half)), material_); }

@@ -35,6 +35,16 @@ Vec3 boxPosition(const PhysicsBody& body);
 // The bounding box of the geometry a body shows.
 const Box& geometryBox(const PhysicsBody& body);
 
+// Silences the log's console echo while it lives (every body reset writes a
+// handful of lines); standard output gets it back afterwards.
+class QuietLog {
+public:
+    QuietLog();
+    ~QuietLog();
+    QuietLog(const QuietLog&) = delete;
+    QuietLog& operator=(const QuietLog&) = delete;
+};
+
 class DynamicsStage {
 public:
     // A scene with camera 0 (dynamicsView) and a lit red material; add models,
@@ -59,6 +69,7 @@ public:
     uint32_t material() const { return material_; }
 
 private:
+    QuietLog quiet_;
     SceneGuard guard_;
     RenderScene scene_;
     InstalledScriptedClock clock_;
