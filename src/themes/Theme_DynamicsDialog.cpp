@@ -2,31 +2,21 @@
 #include "platform/DialogSeam.h"
 #include "settings/SettingsNode.h"
 #include "shell/WindowsMessages.h"
+#include "themes/ThemeDialogControls.h"
 #include "themes/Theme_Dynamics.h"
 
 namespace vantolux {
 
 namespace {
 
-struct TrackbarSetting {
-    int control;
-    const char* path;
-};
-
-constexpr TrackbarSetting kTrackbars[] = {
+constexpr TrackbarSetting kDynamicsTrackbars[] = {
     {Theme_Dynamics::kObjectsTrackbar, Theme_Dynamics::kObjectsSetting},
     {Theme_Dynamics::kSpeedTrackbar, Theme_Dynamics::kSpeedSetting},
     {Theme_Dynamics::kSizeTrackbar, Theme_Dynamics::kSizeSetting},
 };
 
-void initialiseControls(DialogSeam& seam, uintptr_t dialog) {
-    SettingsNode& root = settingsRoot();
-    for (const TrackbarSetting& trackbar : kTrackbars) {
-        seam.setTrackbarRangeMax(dialog, trackbar.control, 1000);
-        seam.setTrackbarRangeMin(dialog, trackbar.control, 0);
-        seam.setTrackbarPosition(dialog, trackbar.control, readSetting(root, trackbar.path));
-    }
-    const int32_t type = readSetting(root, Theme_Dynamics::kTypeSetting);
+void initialiseModeButtons(DialogSeam& seam, uintptr_t dialog) {
+    const int32_t type = readSetting(settingsRoot(), Theme_Dynamics::kTypeSetting);
     if (type == Theme_Dynamics::kTumbling) seam.setCheck(dialog, Theme_Dynamics::kTumblingRadio, true);
     if (type == Theme_Dynamics::kBouncing) seam.setCheck(dialog, Theme_Dynamics::kBouncingRadio, true);
 }
@@ -51,16 +41,16 @@ int Theme_Dynamics::dialogProcedure(uintptr_t dialog, uint32_t message, uintptr_
     DialogSeam* seam = installedDialogSeam();
     switch (message) {
     case kWmInitDialog:
-        if (seam) initialiseControls(*seam, dialog);
+        if (seam) {
+            initialiseTrackbars(*seam, dialog, kDynamicsTrackbars);
+            initialiseModeButtons(*seam, dialog);
+        }
         return 1;
     case kWmCommand:
         if (seam && commandNotification(wParam) == kBnClicked) modeButtonClicked(*seam, dialog, commandControl(wParam));
         return 1;
     case kWmHScroll:
-        if (seam) {
-            for (const TrackbarSetting& trackbar : kTrackbars)
-                writeSetting(settingsRoot(), trackbar.path, seam->trackbarPosition(dialog, trackbar.control));
-        }
+        if (seam) storeTrackbars(*seam, dialog, kDynamicsTrackbars);
         // Any slider rebuilds every body of the preview.
         update();
         return 1;
