@@ -226,14 +226,14 @@ protected:
 
     // A red box of half-size 1 around (2, 3, 4), lit by the ambient light
     // alone so every face shows; camera 0 authored with z up.
-    void buildScene(uint32_t framesPerSecond = 25, uint32_t frameCount = 100) {
+    void buildScene() {
         RenderScene s(Colour(0, 0, 1, 1), Colour(1, 1, 1, 1));
         s.addCamera(zUpView());
         s.addModel(int32_t(s.addBox(1.0f)), s.addMaterial(Colour(0, 0, 0, 1), Colour(1, 0, 0, 1)),
                    test::translation(2, 3, 4));
         s.finish();
-        scene().playback.framesPerSecond = framesPerSecond;
-        scene().playback.frameCount = frameCount;
+        scene().playback.framesPerSecond = 25;
+        scene().playback.frameCount = 100;
     }
 
     static void set(const char* path, int32_t value) { writeSetting(settingsRoot(), path, value); }
@@ -340,33 +340,6 @@ TEST_F(LogoThemeTest, OnlyTheFirstKeyOfCameraZeroIsRewritten) {
     EXPECT_EQ(scene().cameras[0]->keys.keys()[1].value.position, authored.position);
     EXPECT_EQ(scene().cameras[1]->keys.keys()[0].value.position, authored.position);
 }
-
-struct LogoFrameCase {
-    bool pingPong;
-    uint32_t framesPerSecond;
-    uint32_t frameCount;
-    uint32_t elapsed;
-    uint32_t frame;
-};
-
-class LogoSceneFrame : public LogoThemeTest, public ::testing::WithParamInterface<LogoFrameCase> {};
-
-TEST_P(LogoSceneFrame, FollowsTheThemeClockWithThePlaybackRules) {
-    const LogoFrameCase& c = GetParam();
-    buildScene(c.framesPerSecond, c.frameCount);
-    scene().playback.pingPong = c.pingPong;
-    theme.initialise();
-    EXPECT_EQ(theme.advance(), 0u) << "the first frame starts the clock";
-    now.advance(c.elapsed);
-    EXPECT_EQ(theme.advance(), c.frame);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Frames, LogoSceneFrame,
-    ::testing::Values(LogoFrameCase{false, 25, 100, 6000, 50}, LogoFrameCase{true, 25, 100, 6000, 49},
-                      LogoFrameCase{true, 25, 100, 10000, 50},
-                      // Past 2^32 / 30 ms: elapsed × fps in 32 bits would wrap and give 705032.
-                      LogoFrameCase{false, 30, 1000000, 200000000, 0}));
 
 TEST_F(LogoThemeTest, SceneWithoutModelsKeepsTheAuthoredViewAndDrawsTheBackground) {
     RenderScene s(Colour(0, 1, 0, 1));

@@ -143,34 +143,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, MovieKeepsItsCamera,
                                            NoPickCase{"StoredCamera", false, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-struct MovieFrameCase {
-    bool pingPong;
-    uint32_t framesPerSecond;
-    uint32_t frameCount;
-    uint32_t elapsed;
-    uint32_t frame;
-};
-
-class MovieSceneFrame : public MovieThemeTest, public ::testing::WithParamInterface<MovieFrameCase> {};
-
-TEST_P(MovieSceneFrame, FollowsTheThemeClockWithThePlaybackRules) {
-    const MovieFrameCase& c = GetParam();
-    buildScene(1, c.framesPerSecond, c.frameCount, c.pingPong);
-    theme.initialise();
-    EXPECT_TRUE(theme.clock().paused());
-    now.advance(5000);  // time before the first frame does not count
-    EXPECT_EQ(theme.advance(), 0u);
-    now.advance(c.elapsed);
-    EXPECT_EQ(theme.advance(), c.frame);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Frames, MovieSceneFrame,
-    ::testing::Values(MovieFrameCase{false, 25, 100, 6000, 50}, MovieFrameCase{true, 25, 100, 6000, 49},
-                      MovieFrameCase{true, 25, 100, 10000, 50}, MovieFrameCase{false, 0, 100, 6000, 0},
-                      // Past 2^32 / 30 ms: elapsed × fps in 32 bits would wrap and give 705032.
-                      MovieFrameCase{false, 30, 1000000, 200000000, 0}));
-
 TEST_F(MovieThemeTest, FrameDrawsThroughTheChosenCamera) {
     test::HeadlessContext context(32, 32);
     RenderScene s(Colour(0, 0, 1, 1), Colour(1, 1, 1, 1));

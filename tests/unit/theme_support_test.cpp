@@ -1,5 +1,6 @@
-// What the themes stand on: the program's random generator, the clock seam
-// and the pausable theme clock.
+// What the themes stand on: the program's random generator, the clock seam,
+// the pausable theme clock and the scene frame the Movie and Logo themes take
+// from it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,9 +8,13 @@
 
 #include "platform/Clock.h"
 #include "platform/posix/MonotonicClock.h"
+#include "support/RenderScene.h"
 #include "support/ScriptedClock.h"
+#include "support/TestSupport.h"
 #include "themes/Random.h"
 #include "themes/ThemeClock.h"
+#include "themes/Theme_Logo.h"
+#include "themes/Theme_Movie.h"
 
 namespace vantolux {
 namespace {
@@ -113,6 +118,49 @@ TEST_F(ThemeClockTest, ElapsedTimeSurvivesTheTimerWrapping) {
     now.advance(0x200);  // the timer passes 2^32 and starts over
     EXPECT_EQ(clock.elapsed(), 0x200u);
 }
+
+struct SceneFrameCase {
+    bool pingPong;
+    uint32_t framesPerSecond;
+    uint32_t frameCount;
+    uint32_t elapsed;
+    uint32_t frame;
+};
+
+class ThemeSceneFrame : public ::testing::TestWithParam<SceneFrameCase> {
+protected:
+    test::SceneGuard guard;
+    test::InstalledScriptedClock now{20000};
+
+    // The frame a theme computes `elapsed` ms after its first frame; the
+    // time before that first frame does not count.
+    template <class ClockedTheme>
+    void expectFrames() {
+        const SceneFrameCase& c = GetParam();
+        test::RenderScene s;
+        s.addCamera(test::perspectiveView(Vec3(0, 0, 5), Vec3(0, 0, -1)));
+        s.finish();
+        scene().playback.framesPerSecond = c.framesPerSecond;
+        scene().playback.frameCount = c.frameCount;
+        scene().playback.pingPong = c.pingPong;
+        ClockedTheme theme;
+        theme.initialise();
+        now.advance(5000);
+        EXPECT_EQ(theme.advance(), 0u);
+        now.advance(c.elapsed);
+        EXPECT_EQ(theme.advance(), c.frame);
+    }
+};
+
+TEST_P(ThemeSceneFrame, MovieFollowsItsClockWithThePlaybackRules) { expectFrames<Theme_Movie>(); }
+TEST_P(ThemeSceneFrame, LogoFollowsItsClockWithThePlaybackRules) { expectFrames<Theme_Logo>(); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, ThemeSceneFrame,
+    ::testing::Values(SceneFrameCase{false, 25, 100, 6000, 50}, SceneFrameCase{true, 25, 100, 6000, 49},
+                      SceneFrameCase{true, 25, 100, 10000, 50}, SceneFrameCase{false, 0, 100, 6000, 0},
+                      // Past 2^32 / 30 ms: elapsed × fps in 32 bits would wrap and give 705032.
+                      SceneFrameCase{false, 30, 1000000, 200000000, 0}));
 
 } // namespace
 } // namespace vantolux
