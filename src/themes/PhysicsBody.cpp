@@ -60,15 +60,7 @@ Vec3 limitSpin(const Vec3& angularVelocity) {
     return angularVelocity * 0.995f / divisor;
 }
 
-void Theme_Dynamics::resetModel(PhysicsBody& body) {
-    LogScope scope("Theme_Dynamics::resetModel()");
-    const auto& models = scene().renderableModels;
-    if (models.empty()) return;  // nothing to show; update places no body then
-
-    Model* model = models[nextRandom() % models.size()];
-    const Box& box = geometryOf(*model).boundingBox;
-    dMass mass;
-    dMassSetZero(&mass);
+void Theme_Dynamics::destroyBody(PhysicsBody& body) {
     if (body.box) {
         Log::message("Destroying geometry");
         dGeomDestroy(body.box);
@@ -79,6 +71,18 @@ void Theme_Dynamics::resetModel(PhysicsBody& body) {
         dBodyDestroy(body.body);
         body.body = nullptr;
     }
+}
+
+void Theme_Dynamics::resetModel(PhysicsBody& body) {
+    LogScope scope("Theme_Dynamics::resetModel()");
+    const auto& models = scene().renderableModels;
+    if (models.empty()) return;  // nothing to show; update places no body then
+
+    Model* model = models[nextRandom() % models.size()];
+    const Box& box = geometryOf(*model).boundingBox;
+    dMass mass;
+    dMassSetZero(&mass);
+    destroyBody(body);
     body.model = model;
     body.axisScales = Vec3(1.0f);
 

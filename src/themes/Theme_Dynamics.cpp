@@ -155,18 +155,7 @@ void Theme_Dynamics::createFrustumPlanes() {
 }
 
 void Theme_Dynamics::destroyBodies() {
-    for (PhysicsBody& body : bodies_) {
-        if (body.box) {
-            Log::message("Destroying geometry");
-            dGeomDestroy(body.box);
-            body.box = nullptr;
-        }
-        if (body.body) {
-            Log::message("Destroying body");
-            dBodyDestroy(body.body);
-            body.body = nullptr;
-        }
-    }
+    for (PhysicsBody& body : bodies_) destroyBody(body);
 }
 
 void Theme_Dynamics::finalise() {

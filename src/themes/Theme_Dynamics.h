@@ -118,6 +118,8 @@ public:
 private:
     void computeScales(float size);
     void createFrustumPlanes();
+    // Destroys a body's box and rigid body, each with its log line.
+    void destroyBody(PhysicsBody& body);
     void destroyBodies();
     void drawBody(PhysicsBody& body);
     void controlSpeed(PhysicsBody& body);

@@ -42,6 +42,24 @@ void moveIntoView(PhysicsBody& body, bool keepHeight) {
     dBodySetPosition(body.body, 0, p.y, keepHeight ? p.z : 0);
 }
 
+// A scene with one unit box and a single body of it, moved into the view.
+class OneBody {
+public:
+    OneBody(int32_t speed, int32_t type) : theme(start(stage, speed, type)), body(theme.body(0)) {
+        moveIntoView(body, type == kTumbling);
+    }
+
+    DynamicsStage stage;
+    Theme_Dynamics& theme;
+    PhysicsBody& body;
+
+private:
+    static Theme_Dynamics& start(DynamicsStage& stage, int32_t speed, int32_t type) {
+        stage.addBoxModel(1.0f);
+        return stage.start({0, speed, 0, type});
+    }
+};
+
 void setMode(int32_t type) { writeSetting(settingsRoot(), Theme_Dynamics::kTypeSetting, type); }
 
 // Start positions span the view height at the body's depth computed with
@@ -125,13 +143,10 @@ INSTANTIATE_TEST_SUITE_P(Table, SpinLimitTest,
                                            SpinCase{Vec3(-17.5f, 9, 2), Vec3(-17.5f, 9, 2) * (0.995f / 2.125f)}));
 
 TEST(DynamicsBodies, SpinLimitAppliesToEachBodyInTheView) {
-    DynamicsStage stage;
-    stage.addBoxModel(1.0f);
-    Theme_Dynamics& theme = stage.start({0, 500, 0, kBouncing});
-    PhysicsBody& body = theme.body(0);
-    moveIntoView(body, false);
+    OneBody one(500, kBouncing);
+    PhysicsBody& body = one.body;
     dBodySetAngularVel(body.body, 20, 0, 0);
-    theme.settleBody(body);
+    one.theme.settleBody(body);
     EXPECT_NEAR(angularVelocity(body).x, 7.96f, 1e-5f);
     EXPECT_EQ(angularVelocity(body).y, 0.0f);
 }
@@ -156,24 +171,17 @@ TEST(DynamicsBodies, BouncingBodiesMoveAtTheSpeedOfTheSlider) {
 }
 
 TEST(DynamicsBodies, ABouncingBodyAtRestGetsANewDirectionAndFullSpeedAtOnce) {
-    DynamicsStage stage;
-    stage.addBoxModel(1.0f);
-    Theme_Dynamics& theme = stage.start({0, 500, 0, kBouncing});
-    theme.stepWorld();  // reads the mode and speed for the frame
-    PhysicsBody& body = theme.body(0);
-    moveIntoView(body, false);
-    dBodySetLinearVel(body.body, 0, 0, 0);
-    theme.settleBody(body);
-    EXPECT_NEAR(glm::length(linearVelocity(body)), 0.5f * 0.7f + 0.01f, 1e-5f);
+    OneBody one(500, kBouncing);
+    one.theme.stepWorld();  // reads the mode and speed for the frame
+    dBodySetLinearVel(one.body.body, 0, 0, 0);
+    one.theme.settleBody(one.body);
+    EXPECT_NEAR(glm::length(linearVelocity(one.body)), 0.5f * 0.7f + 0.01f, 1e-5f);
 }
 
 TEST(DynamicsBodies, TumblingLeavesTheVelocityToGravity) {
-    DynamicsStage stage;
-    stage.addBoxModel(1.0f);
-    Theme_Dynamics& theme = stage.start({0, 1000, 0, kTumbling});
-    moveIntoView(theme.body(0), true);
-    theme.simulate();
-    const Vec3 v = linearVelocity(theme.bodies()[0]);
+    OneBody one(1000, kTumbling);
+    one.theme.simulate();
+    const Vec3 v = linearVelocity(one.body);
     EXPECT_NEAR(v.z, -(1.5f + 0.001f) * 0.05f, 1e-5f) << "one step of gravity along -up";
     EXPECT_NEAR(v.x, 0.0f, 1e-6f);
     EXPECT_NEAR(v.y, 0.0f, 1e-6f);
@@ -206,11 +214,9 @@ TEST(DynamicsBodies, BouncingBodiesStayInsideTheViewOrAreRecycled) {
 // A tumbling body falls through the view, rests on the bottom wall for a few
 // steps, drops out below it and comes back above the top.
 TEST(DynamicsBodies, TumblingBodiesAreRecycledBelowTheView) {
-    DynamicsStage stage;
-    stage.addBoxModel(1.0f);
-    Theme_Dynamics& theme = stage.start({0, 1000, 0, kTumbling});
-    PhysicsBody& body = theme.body(0);
-    moveIntoView(body, true);
+    OneBody one(1000, kTumbling);
+    Theme_Dynamics& theme = one.theme;
+    PhysicsBody& body = one.body;
     const FrustumPlanes& planes = theme.physicsPlanes();
     int recycled = 0;
     uint32_t mostBottomContacts = 0;
@@ -233,15 +239,12 @@ TEST(DynamicsBodies, TumblingBodiesAreRecycledBelowTheView) {
 }
 
 TEST(DynamicsBodies, APositionThatIsNoNumberIsRepairedByAReset) {
-    DynamicsStage stage;
-    stage.addBoxModel(1.0f);
-    Theme_Dynamics& theme = stage.start({0, 500, 0, kBouncing});
-    PhysicsBody& body = theme.body(0);
-    dBodySetPosition(body.body, std::nan(""), 0, 0);
-    theme.settleBody(body);
-    const Vec3 p = boxPosition(body);
+    OneBody one(500, kBouncing);
+    dBodySetPosition(one.body.body, std::nan(""), 0, 0);
+    one.theme.settleBody(one.body);
+    const Vec3 p = boxPosition(one.body);
     EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
-    expectStartPosition(theme, body, kBouncing);
+    expectStartPosition(one.theme, one.body, kBouncing);
 }
 
 TEST(DynamicsBodies, SwitchingModesRemovesAndRecreatesTheTopWall) {
@@ -336,11 +339,10 @@ class BottomWallTest : public ::testing::TestWithParam<BottomCase> {};
 
 TEST_P(BottomWallTest, HoldsARestingBodyForFourSteps) {
     const BottomCase c = GetParam();
-    DynamicsStage stage;
-    stage.addBoxModel(1.0f);
-    Theme_Dynamics& theme = stage.start({0, 500, 0, c.type});
+    OneBody one(500, c.type);
+    Theme_Dynamics& theme = one.theme;
+    PhysicsBody& body = one.body;
     theme.stepWorld();  // the mode of the frame
-    PhysicsBody& body = theme.body(0);
     // On the bottom wall at depth 25: the wall passes z = -25 tan(22.5°).
     const Plane& bottom = theme.physicsPlanes()[kBottomPlane];
     const float z = -(bottom.y * 25.0f + bottom.w) / bottom.z;
