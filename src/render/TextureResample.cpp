@@ -290,7 +290,7 @@ void BoxResampler::sumSpans(uint8_t* destination) {
             const TruncatingAverage average(rowCount * columns_.count(i));
             for (uint32_t ch = 0; ch < n; ++ch, ++sum) *destination++ = average(*sum);
         }
-        if (keepSums_) std::copy(texelSums_.begin(), texelSums_.end(), sums_.begin() + j * destinationRow);
+        if (keepSums_) std::copy(texelSums_.begin(), texelSums_.end(), sums_.data() + j * destinationRow);
     }
 }
 

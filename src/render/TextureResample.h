@@ -2,7 +2,9 @@
 // The texture mip-chain plan and the box-filter resampler behind it. Pure
 // functions over pixel memory: no OpenGL, so every level can be checked
 // byte for byte without a context.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace vantolux {
@@ -26,6 +28,31 @@ struct MipChain {
     bool levelZeroIsSource = false;
 };
 MipChain planMipChain(uint32_t width, uint32_t height, uint32_t maxTextureSize);
+
+// Memory that is always written before it is read, so growing it need not
+// clear it first (clearing megabytes per level would cost as much as the
+// sums themselves).
+template <class T>
+class ScratchArray {
+public:
+    T* data() { return data_.get(); }
+    const T* data() const { return data_.get(); }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void clear() { size_ = 0; }
+    void resize(size_t size) {
+        if (size > capacity_) {
+            data_ = std::make_unique_for_overwrite<T[]>(size);
+            capacity_ = size;
+        }
+        size_ = size;
+    }
+
+private:
+    std::unique_ptr<T[]> data_;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
 
 // Box filter with truncating averages, each channel separately. With
 // sx = W / w and sy = H / h as floats, destination pixel (i, j) averages the
@@ -68,7 +95,7 @@ private:
     Spans rows_, columns_, previousRows_, previousColumns_;
     // Per destination byte of the last level: the sum of the source bytes it
     // averages (empty when there is no such level).
-    std::vector<uint32_t> sums_, previousSums_;
+    ScratchArray<uint32_t> sums_, previousSums_;
     // Source rows or previous-level rows added up, per byte of such a row.
     std::vector<uint32_t> rowSums_;
     std::vector<uint64_t> wideRowSums_;

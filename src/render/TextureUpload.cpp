@@ -1,7 +1,5 @@
 #include "render/TextureUpload.h"
 
-#include <vector>
-
 #include "render/OpenGL.h"
 #include "render/TextureResample.h"
 #include "settings/SettingsNode.h"
@@ -58,7 +56,8 @@ void uploadMipChain(const Texture& texture, uint32_t maxSize) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 
     const MipLevelSize& top = chain.levels.front();
-    std::vector<uint8_t> scratch(size_t(top.width) * top.height * channels);
+    ScratchArray<uint8_t> scratch;
+    scratch.resize(size_t(top.width) * top.height * channels);
     BoxResampler resampler(texture.pixels.data(), width, height, channels);
     const bool compression = OpenGL::enabled().ARB_texture_compression;
     for (size_t level = 0; level < chain.levels.size(); ++level) {
