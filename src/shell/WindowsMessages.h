@@ -27,4 +27,37 @@ constexpr uintptr_t makeCommandParam(uint32_t control, uint32_t notification) {
     return uintptr_t((notification & 0xFFFFu) << 16 | (control & 0xFFFFu));
 }
 
+// Window messages of the screen-saver window and the run loop.
+constexpr uint32_t kWmNull = 0x0000;
+constexpr uint32_t kWmCreate = 0x0001;
+constexpr uint32_t kWmDestroy = 0x0002;
+constexpr uint32_t kWmSize = 0x0005;
+constexpr uint32_t kWmPaint = 0x000F;
+constexpr uint32_t kWmClose = 0x0010;
+constexpr uint32_t kWmQuit = 0x0012;
+constexpr uint32_t kWmEraseBkgnd = 0x0014;
+constexpr uint32_t kWmActivateApp = 0x001C;
+constexpr uint32_t kWmDisplayChange = 0x007E;
+constexpr uint32_t kWmKeyDown = 0x0100;
+constexpr uint32_t kWmTimer = 0x0113;
+constexpr uint32_t kWmMouseMove = 0x0200;
+constexpr uint32_t kWmLButtonDown = 0x0201;
+constexpr uint32_t kWmRButtonDown = 0x0204;
+constexpr uint32_t kWmMButtonDown = 0x0207;
+constexpr uint32_t kWmParentNotify = 0x0210;
+constexpr uint32_t kWmPowerBroadcast = 0x0218;
+constexpr uint32_t kWmUser = 0x0400;
+constexpr uint32_t kWmApp = 0x8000;
+
+// WM_POWERBROADCAST wParam: the computer is about to suspend.
+constexpr uint32_t kPbtApmSuspend = 4;
+
+// lParam of WM_SIZE and WM_MOUSEMOVE: x or width in the low word, y or height
+// in the high word, both unsigned.
+constexpr uint32_t lowWord(intptr_t lParam) { return uint32_t(uintptr_t(lParam)) & 0xFFFFu; }
+constexpr uint32_t highWord(intptr_t lParam) { return (uint32_t(uintptr_t(lParam)) >> 16) & 0xFFFFu; }
+constexpr intptr_t makePointParam(uint32_t low, uint32_t high) {
+    return intptr_t((high & 0xFFFFu) << 16 | (low & 0xFFFFu));
+}
+
 } // namespace vantolux

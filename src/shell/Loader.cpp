@@ -1,0 +1,66 @@
+#include "shell/Loader.h"
+
+#include <exception>
+#include <new>
+
+#include "io/PackageError.h"
+#include "io/PackageFile.h"
+#include "io/PackageStreams.h"
+#include "platform/LoadingDisplay.h"
+#include "scene/PackageReader.h"
+#include "scene/PackageValidation.h"
+#include "scene/SceneTables.h"
+#include "settings/RegistryPersistence.h"
+#include "settings/SettingsNode.h"
+#include "themes/Theme.h"
+
+namespace vantolux {
+
+namespace {
+
+LoadOutcome readAll(const std::string& programPath, LoadingProgress* progress, RegistryStore& registry,
+                    SettingsNode& settings) {
+    PackageLocation location = openPackage(programPath);
+    if (progress) progress->setRange(location.inflatedSize);
+    PackageLayout layout;
+    {
+        ProgressInputStream stream(location.file.get(), InflateFileReader::kDefaultBufferSize,
+                                   location.inflatedSize, progress);
+        SceneTables& s = scene();
+        s.sceneFrame = kNoFrame;
+        s.currentCamera = 0;
+        PackageReadOptions options;
+        options.readTheme = readTheme;
+        options.layout = &layout;
+        readPackage(stream, settings, options);
+    }
+    buildRenderableModels();
+    const std::vector<std::string> problems = validatePackage(scene(), layout);
+    if (!problems.empty()) return {false, "the package is invalid: " + problems.front()};
+    loadRegistry(registry, settings, scene().playback.title);
+    return {true, {}};
+}
+
+} // namespace
+
+LoadOutcome loadScreenSaver(const std::string& programPath, LoadingProgress* progress, RegistryStore& registry,
+                            SettingsNode& settings) {
+    LoadOutcome outcome;
+    try {
+        outcome = readAll(programPath, progress, registry, settings);
+    } catch (const PackageError& error) {
+        outcome = {false, error.what()};
+    } catch (const std::bad_alloc&) {
+        outcome = {false, "the package asks for more memory than there is"};
+    } catch (const std::exception& error) {
+        outcome = {false, error.what()};
+    }
+    if (!outcome.loaded) {
+        // Nothing half-read may reach a window.
+        releaseTheme();
+        clearScene();
+    }
+    return outcome;
+}
+
+} // namespace vantolux

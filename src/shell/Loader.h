@@ -1,0 +1,24 @@
+#pragma once
+#include <string>
+
+namespace vantolux {
+
+class LoadingProgress;
+class RegistryStore;
+class SettingsNode;
+
+struct LoadOutcome {
+    bool loaded = false;
+    std::string problem;  // what went wrong, when not loaded
+};
+
+// The loading steps, in order: open the package at the end of `programPath`,
+// report its inflated size as the progress range, read the scene, the theme,
+// the playback block and the settings, build the renderable models, check the
+// package, then merge the user's saved settings. Never throws: a package
+// that cannot be read or is invalid comes back as a problem, with the scene
+// cleared and no theme.
+LoadOutcome loadScreenSaver(const std::string& programPath, LoadingProgress* progress, RegistryStore& registry,
+                            SettingsNode& settings);
+
+} // namespace vantolux

@@ -1,0 +1,97 @@
+#include "shell/Runners.h"
+
+#include "platform/LoadingDisplay.h"
+#include "platform/MessageBoxSeam.h"
+#include "platform/WindowHost.h"
+#include "scene/SceneTables.h"
+#include "shell/Loader.h"
+#include "shell/Log.h"
+#include "shell/ScreenSaver.h"
+#include "shell/WindowsMessages.h"
+#include "themes/Theme.h"
+
+namespace vantolux {
+
+namespace {
+
+constexpr uint32_t kIdleSleep = 10;
+constexpr const char* kLoadFailedCaption = "Vantolux";
+
+// Tears the scene down on every way out of a runner.
+struct SceneTeardown {
+    ~SceneTeardown() { clearScene(); }
+};
+
+bool load(ShellPlatform& platform, bool tellUser) {
+    LoadOutcome outcome;
+    platform.loading.run([&](LoadingProgress& progress) {
+        outcome = loadScreenSaver(platform.programPath, &progress, platform.registry, platform.settings);
+    });
+    if (outcome.loaded) return true;
+    const std::string text = "The screen saver could not be loaded: " + outcome.problem;
+    Log::message("%s", text.c_str());
+    if (tellUser) platform.messageBox.show(text.c_str(), kLoadFailedCaption);
+    return false;
+}
+
+} // namespace
+
+int runMessageLoop(WindowHost& windows, const ScreenSaver& saver, bool endWithWindow) {
+    uint32_t message = kWmNull;
+    int exitCode = 0;
+    while (true) {
+        if (windows.dispatchNextMessage(message)) {
+            if (message == kWmQuit) break;
+            continue;
+        }
+        windows.idle(kIdleSleep);
+        if (!saver.isRunning() || (endWithWindow && saver.window() == 0)) windows.postQuit(exitCode);
+    }
+    return exitCode;
+}
+
+int runFullScreen(ShellPlatform& platform, uintptr_t window) {
+    SceneTeardown teardown;
+    platform.windows.setScreenSaverRunning(true);
+    ScreenSaver saver(platform.windows, platform.display, platform.settings);
+    if (!load(platform, true)) {
+        platform.windows.setScreenSaverRunning(false);
+        return kLoadFailedExitCode;
+    }
+    saver.Initialise(window);
+    const int exitCode = runMessageLoop(platform.windows, saver, false);
+    saver.Finalise();
+    platform.windows.setScreenSaverRunning(false);
+    return exitCode;
+}
+
+int runPreview(ShellPlatform& platform, uintptr_t window) {
+    SceneTeardown teardown;
+    ScreenSaver saver(platform.windows, platform.display, platform.settings);
+    if (!load(platform, false)) return kLoadFailedExitCode;
+    const ClientSize size = platform.windows.clientSize(window);
+    saver.begin(window, 0, 0, size.width, size.height);
+    const int exitCode = runMessageLoop(platform.windows, saver, true);
+    saver.Finalise();
+    return exitCode;
+}
+
+int runConfiguration(ShellPlatform& platform, uintptr_t window) {
+    SceneTeardown teardown;
+    if (!load(platform, true)) return kLoadFailedExitCode;
+    if (platform.configure) platform.configure(window);
+    return 0;
+}
+
+int runScreenSaver(ShellPlatform& platform, const CommandLine& commandLine) {
+    switch (commandLine.mode) {
+    case RunMode::Configure: return runConfiguration(platform, commandLine.window);
+    case RunMode::Preview: return runPreview(platform, commandLine.window);
+    case RunMode::FullScreen:
+    case RunMode::Test: return runFullScreen(platform, commandLine.window);
+    case RunMode::ChangePassword: break;
+    }
+    return 0;
+}
+
+} // namespace vantolux

@@ -1,0 +1,244 @@
+#include "shell/ScreenSaver.h"
+
+#include "render/OpenGL.h"
+#include "scene/SceneTables.h"
+#include "settings/SettingsNode.h"
+#include "shell/Log.h"
+#include "shell/WindowsMessages.h"
+#include "themes/Theme.h"
+
+namespace vantolux {
+
+namespace {
+
+bool logEnabled(SettingsNode& settings) { return readSetting(settings, "Debug/Log") != 0; }
+
+const char* scopedName(uint32_t message) {
+    switch (message) {
+    case kWmCreate: return "WM_CREATE";
+    case kWmDestroy: return "WM_DESTROY";
+    case kWmClose: return "WM_CLOSE";
+    case kWmSize: return "WM_SIZE";
+    case kWmActivateApp: return "WM_ACTIVATEAPP";
+    case kWmUser: return "WM_USER";
+    case kWmPowerBroadcast: return "WM_POWERBROADCAST";
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+ScreenSaver::ScreenSaver(WindowHost& host, DisplayModes& display, SettingsNode& settings)
+    : host_(host), display_(display), settings_(settings), displayModes_(enumerateDisplayModes(display)) {}
+
+void ScreenSaver::resetRun(uintptr_t parent, bool preview) {
+    preview_ = preview;
+    running_ = true;
+    parentWindow_ = parent;
+    interruptable_ = false;
+    lastMouseX_ = -1;
+    lastMouseY_ = -1;
+    mouseMoves_ = 0;
+}
+
+void ScreenSaver::startWindow(uintptr_t window) {
+    window_ = window;
+    Log::message("Window created with handle %u", uint32_t(window));
+    if (window != 0) host_.sendMessage(window, kWmUser, 0, 0);
+}
+
+void ScreenSaver::begin(uintptr_t parent, int32_t x, int32_t y, uint32_t width, uint32_t height) {
+    if (logEnabled(settings_)) Log::open(Log::kFileName);
+    LogScope scope("ScreenSaver::begin(parentWindowHandle:%u, x:%u, y:%u, width:%u, height:%u)", uint32_t(parent),
+                   uint32_t(x), uint32_t(y), width, height);
+    host_.registerWindowClass();
+    resetRun(parent, true);
+    startWindow(host_.createChildWindow(parent, x, y, width, height, *this));
+    const SceneTables& s = scene();
+    cacheTotal_ = uint32_t(s.geometries.size() + s.textures.size());
+    cacheDone_ = 0;
+    cachingStarted_ = false;
+    themeInitialised_ = false;
+}
+
+void ScreenSaver::Initialise(uintptr_t parent) {
+    if (logEnabled(settings_)) Log::open(Log::kFileName);
+    LogScope scope("ScreenSaver::Initialise(parentWindowHandle:%u)", uint32_t(parent));
+    applyConfiguredDisplayMode(display_, settings_);
+    const DisplayMode mode = currentDisplayMode(display_);
+    host_.registerWindowClass();
+    resetRun(parent, false);
+    startWindow(host_.createFullScreenWindow(parent, mode.width, mode.height, *this));
+    Log::message("Hiding mouse pointer");
+    host_.showCursor(false);
+    const SceneTables& s = scene();
+    cacheTotal_ = uint32_t(s.geometries.size() + s.textures.size());
+    cacheDone_ = 0;
+    cachingStarted_ = false;
+    themeInitialised_ = false;
+}
+
+void ScreenSaver::Finalise() {
+    {
+        LogScope scope("ScreenSaver::Finalise()");
+        if (running_) {
+            Log::message("Window is still open and is being told to close");
+            if (window_ != 0)
+                host_.sendMessage(window_, kWmClose, 0, 0);
+            else
+                running_ = false;  // no window was made: nothing can close
+        }
+        host_.unregisterWindowClass();
+    }
+    if (logEnabled(settings_)) Log::close();
+}
+
+bool ScreenSaver::inputMayInterrupt(uintptr_t window) const {
+    return window != 0 && window == window_ && interruptable_ && !preview_;
+}
+
+intptr_t ScreenSaver::interrupt(uintptr_t window, const char* why) {
+    Log::message("%s", why);
+    host_.sendMessage(window, kWmClose, 0, 0);
+    return 0;
+}
+
+intptr_t ScreenSaver::onMouseMove(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    Log::message("ScreenSaver::windowHandler(WM_MOUSEMOVE)");
+    if (!inputMayInterrupt(window)) return host_.defaultHandling(window, message, wParam, lParam);
+    const int32_t x = int32_t(lowWord(lParam));
+    const int32_t y = int32_t(highWord(lParam));
+    if (x == lastMouseX_ && y == lastMouseY_) return 0;
+    lastMouseX_ = x;
+    lastMouseY_ = y;
+    if (++mouseMoves_ <= kIgnoredMouseMoves) {
+        Log::message("Mouse movement ignored");
+        return 0;
+    }
+    return interrupt(window, "Screensaver interrupted");
+}
+
+void ScreenSaver::onCreate(uintptr_t window) {
+    // Known from here on: input before this point is never ours to act on.
+    window_ = window;
+    OpenGL::Initialise(window);
+    loadingScreen_.create();
+    host_.startTimer(window, kTimerId, kTimerPeriod);
+}
+
+void ScreenSaver::onClose(uintptr_t window) {
+    Log::message("Setting inactive and un-interruptable state");
+    running_ = false;
+    interruptable_ = false;
+    Log::message("Destroying window");
+    host_.destroyWindow(window);
+}
+
+void ScreenSaver::onDestroy(uintptr_t window) {
+    host_.stopTimer(window, kTimerId);
+    SceneTables& s = scene();
+    Log::message("Uncaching %u scene textures", uint32_t(s.textures.size()));
+    for (auto& texture : s.textures) texture->uncache();
+    Log::message("Uncaching %u scene geometry", uint32_t(s.geometries.size()));
+    for (auto& geometry : s.geometries) geometry->uncache();
+    if (themeInitialised_ && currentTheme()) currentTheme()->finalise();
+    loadingScreen_.destroy();
+    OpenGL::Finalise();
+    if (!preview_) {
+        Log::message("Resetting display");
+        restoreDisplayMode(display_);
+        Log::message("Showing mouse cursor");
+        host_.showCursor(true);
+    }
+    host_.sendMessage(parentWindow_, kWmParentNotify, kWmDestroy, 0);
+    window_ = 0;
+}
+
+intptr_t ScreenSaver::windowHandler(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    // Before WM_CREATE the window is not ours yet; after WM_DESTROY no longer.
+    if (message != kWmCreate && (window_ == 0 || window != window_))
+        return host_.defaultHandling(window, message, wParam, lParam);
+
+    if (const char* name = scopedName(message)) {
+        LogScope scope("ScreenSaver::windowHandler(%s)", name);
+        switch (message) {
+        case kWmCreate:
+            onCreate(window);
+            return 0;
+        case kWmSize:
+            OpenGL::Resize(lowWord(lParam), highWord(lParam));
+            return 0;
+        case kWmUser:
+            interruptable_ = true;
+            Log::message("ScreenSaver now interruptable");
+            return 0;
+        case kWmActivateApp:
+            if (wParam == 0 && inputMayInterrupt(window)) return interrupt(window, "Screensaver interrupted");
+            return host_.defaultHandling(window, message, wParam, lParam);
+        case kWmPowerBroadcast:
+            if (wParam == kPbtApmSuspend && inputMayInterrupt(window))
+                return interrupt(window, "Computer entering hibernation mode");
+            return host_.defaultHandling(window, message, wParam, lParam);
+        case kWmClose:
+            onClose(window);
+            return 0;
+        case kWmDestroy:
+            onDestroy(window);
+            return 0;
+        }
+    }
+
+    switch (message) {
+    case kWmTimer:
+        host_.invalidate(window);
+        return 0;
+    case kWmPaint:
+        host_.beginPaint(window);
+        drawFrame();
+        host_.swapBuffers(window);
+        host_.endPaint(window);
+        return 0;
+    case kWmEraseBkgnd:
+        return 1;
+    case kWmKeyDown:
+    case kWmLButtonDown:
+    case kWmRButtonDown:
+    case kWmMButtonDown:
+        if (inputMayInterrupt(window)) return interrupt(window, "Screensaver interrupted");
+        return host_.defaultHandling(window, message, wParam, lParam);
+    case kWmMouseMove:
+        return onMouseMove(window, message, wParam, lParam);
+    default:
+        return host_.defaultHandling(window, message, wParam, lParam);
+    }
+}
+
+void ScreenSaver::cacheNextItem() {
+    SceneTables& s = scene();
+    const size_t geometries = s.geometries.size();
+    if (cacheDone_ < geometries)
+        s.geometries[cacheDone_]->cache();
+    else if (cacheDone_ - geometries < s.textures.size())
+        s.textures[cacheDone_ - geometries]->bind();
+    ++cacheDone_;
+}
+
+void ScreenSaver::drawFrame() {
+    if (cacheDone_ != cacheTotal_) {
+        if (!cachingStarted_)
+            cachingStarted_ = true;
+        else
+            cacheNextItem();
+        loadingScreen_.draw(cacheDone_ * 100 / cacheTotal_);
+        return;
+    }
+    Theme* theme = currentTheme();
+    if (!theme) return;
+    if (!themeInitialised_) {
+        theme->initialise();
+        themeInitialised_ = true;
+    }
+    theme->frame();
+}
+
+} // namespace vantolux

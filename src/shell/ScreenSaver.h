@@ -1,0 +1,81 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "platform/WindowHost.h"
+#include "shell/DisplayMode.h"
+#include "shell/LoadingScreen.h"
+
+namespace vantolux {
+
+class DisplayModes;
+class SettingsNode;
+
+// Owns the screen-saver window and drives its frames: full screen or as a
+// child inside a host window. Messages arrive as plain Windows numbers, so
+// every host (and the tests) drives the same logic.
+class ScreenSaver : public WindowProcedure {
+public:
+    static constexpr uint32_t kTimerId = 101;
+    static constexpr uint32_t kTimerPeriod = 1;
+    // Mouse moves to new places that full screen tolerates before closing.
+    static constexpr uint32_t kIgnoredMouseMoves = 5;
+
+    // Fills the display-mode list from `display`.
+    ScreenSaver(WindowHost& host, DisplayModes& display, SettingsNode& settings);
+    ScreenSaver(const ScreenSaver&) = delete;
+    ScreenSaver& operator=(const ScreenSaver&) = delete;
+
+    // A preview window filling the given part of `parent`.
+    void begin(uintptr_t parent, int32_t x, int32_t y, uint32_t width, uint32_t height);
+    // The full-screen window, in the configured display mode if there is one.
+    void Initialise(uintptr_t parent);
+    // Closes the window if it is still open.
+    void Finalise();
+
+    bool isRunning() const { return running_; }
+    // The window, 0 before creation and once destroyed.
+    uintptr_t window() const { return window_; }
+    const std::vector<DisplayMode>& displayModes() const { return displayModes_; }
+
+    intptr_t windowHandler(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+    // One displayed frame: an upload behind the loading screen, or the theme's frame.
+    void drawFrame();
+
+    uint32_t cacheTotal() const { return cacheTotal_; }
+    uint32_t cacheDone() const { return cacheDone_; }
+    bool themeInitialised() const { return themeInitialised_; }
+    bool isInterruptable() const { return interruptable_; }
+    uint32_t mouseMoves() const { return mouseMoves_; }
+
+private:
+    bool inputMayInterrupt(uintptr_t window) const;
+    intptr_t interrupt(uintptr_t window, const char* why);
+    intptr_t onMouseMove(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+    void onCreate(uintptr_t window);
+    void onDestroy(uintptr_t window);
+    void onClose(uintptr_t window);
+    void startWindow(uintptr_t window);
+    void resetRun(uintptr_t parent, bool preview);
+    void cacheNextItem();
+
+    WindowHost& host_;
+    DisplayModes& display_;
+    SettingsNode& settings_;
+    std::vector<DisplayMode> displayModes_;
+    LoadingScreen loadingScreen_;
+    uintptr_t parentWindow_ = 0;
+    uintptr_t window_ = 0;
+    uint32_t cacheTotal_ = 0;
+    uint32_t cacheDone_ = 0;
+    bool cachingStarted_ = false;
+    bool themeInitialised_ = false;
+    bool preview_ = false;
+    bool running_ = false;
+    uint32_t mouseMoves_ = 0;
+    int32_t lastMouseX_ = -1;
+    int32_t lastMouseY_ = -1;
+    bool interruptable_ = false;
+};
+
+} // namespace vantolux
