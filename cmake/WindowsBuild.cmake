@@ -1,0 +1,25 @@
+# Settings for the cross-built Windows programs, read by the top-level
+# CMakeLists when the MinGW-w64 toolchain file is in use.
+
+# <windows.h> comes in through MinGW's <GL/gl.h>; keep its min/max macros and
+# rarely used parts out of the core's translation units.
+add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN)
+
+# Header-only libraries come from the build machine: a folder that holds only
+# them keeps the rest of /usr/include (Linux headers) out of the cross build.
+set(VANTOLUX_HOST_HEADERS ${CMAKE_BINARY_DIR}/host-headers)
+file(MAKE_DIRECTORY ${VANTOLUX_HOST_HEADERS})
+foreach(dir glm nlohmann)
+  if(NOT EXISTS /usr/include/${dir})
+    message(FATAL_ERROR "/usr/include/${dir} is missing (run scripts/setup-deps)")
+  endif()
+  file(CREATE_LINK /usr/include/${dir} ${VANTOLUX_HOST_HEADERS}/${dir} SYMBOLIC)
+endforeach()
+include_directories(SYSTEM ${VANTOLUX_HOST_HEADERS})
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+
+# The C99 printf family (%zu, %llu) instead of msvcrt's. MinGW's gcc still
+# checks printf-style format attributes against msvcrt's rules, so format
+# checks are left to the native build, which compiles the same sources.
+add_compile_definitions(__USE_MINGW_ANSI_STDIO=1)
+add_compile_options(-Wno-format)
