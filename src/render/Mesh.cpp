@@ -58,8 +58,7 @@ void Mesh::write(OutputStream& stream) const {
 
 void Mesh::computeFaceNormals() {
     for (SubMesh& subMesh : subMeshes) {
-        const std::vector<Vertex>& source =
-            skinned && !subMesh.skinnedVertices.empty() ? subMesh.skinnedVertices : subMesh.vertices;
+        const std::vector<Vertex>& source = shownVertices(subMesh);
         const size_t triangles = subMesh.indices.size() / 3;
         subMesh.faceNormals.resize(triangles);
         for (size_t k = 0; k < triangles; ++k) {

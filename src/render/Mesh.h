@@ -66,6 +66,13 @@ public:
     void write(OutputStream& stream) const;
     // From the skinned vertices when the mesh is skinned, else the static ones.
     void computeFaceNormals();
+    // What drawing and shadow volumes use: the skinned vertices once skinning
+    // has filled them, else (static meshes, or before the first successful
+    // skinning) the static ones.
+    const std::vector<Vertex>& shownVertices(const SubMesh& subMesh) const {
+        const bool skinnedReady = skinned && subMesh.skinnedVertices.size() == subMesh.vertices.size();
+        return skinnedReady ? subMesh.skinnedVertices : subMesh.vertices;
+    }
 
     // Draws one sub-mesh as an indexed triangle list with whatever material,
     // texture and matrix state the caller has set: from buffer objects when
@@ -76,7 +83,8 @@ public:
     void uploadBuffers();
     void releaseBuffers();
     // Brings the skinned vertices to the current scene frame for the model,
-    // at most once per scene frame.
+    // at most once per scene frame. A singular bone or world matrix leaves
+    // the mesh as last skinned and logs one line.
     void skin(Model& model);
 
     std::vector<SubMesh> subMeshes;
@@ -84,6 +92,10 @@ public:
     float boundingRadius = 0.0f;
     bool skinned = false;
     uint32_t lastSkinnedFrame = 0xFFFFFFFFu;
+    // The distinct bone models the weights name, listed at the first
+    // skinning (weights do not change after loading).
+    std::vector<int32_t> skinningBones;
+    bool skinningBonesListed = false;
     bool buffersUploaded = false;
 };
 

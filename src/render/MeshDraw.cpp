@@ -42,10 +42,7 @@ void Mesh::draw(const SubMesh& subMesh, bool useVertexColours) {
         gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
         gl.BindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
     } else {
-        // A skinned mesh is drawn as skinned; until its first skinning fills
-        // that array, its static vertices stand in rather than no memory.
-        const bool skinnedReady = skinned && subMesh.skinnedVertices.size() == subMesh.vertices.size();
-        const std::vector<Vertex>& vertices = skinnedReady ? subMesh.skinnedVertices : subMesh.vertices;
+        const std::vector<Vertex>& vertices = shownVertices(subMesh);
         setVertexPointers(reinterpret_cast<const uint8_t*>(vertices.data()), useVertexColours);
         // Both arrays have the static vertex count, so that is the lock range;
         // an empty range is an error to OpenGL and has nothing to lock.

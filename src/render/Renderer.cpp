@@ -12,16 +12,13 @@
 #include "render/Mesh.h"
 #include "render/Model.h"
 #include "render/OpenGL.h"
+#include "render/ShadowVolumes.h"
 #include "scene/SceneTables.h"
 #include "settings/SettingsNode.h"
 
 namespace vantolux {
 
 namespace {
-
-// The stencil shadow passes (drawShadowedGroup) are not part of the renderer
-// yet; until they are, every frame takes the plain path.
-constexpr bool kShadowedPathBuilt = false;
 
 constexpr uint32_t kMaxLightsPerItem = 8;
 
@@ -84,7 +81,7 @@ bool shadowConditionsHold(Camera& current) {
 }
 
 RenderPath choosePath(Camera& current) {
-    return kShadowedPathBuilt && shadowConditionsHold(current) ? RenderPath::kShadowed : RenderPath::kPlain;
+    return shadowConditionsHold(current) ? RenderPath::kShadowed : RenderPath::kPlain;
 }
 
 void buildRenderLists(RenderLists& lists, Camera& current, uint32_t frame, RenderPath path) {
@@ -220,15 +217,28 @@ void renderScene(uint32_t frame) {
     if (!camera) return;  // a valid package always has one
 
     RenderLists& lists = renderLists();
-    // The shadowed path (choosePath) arrives with the stencil shadow passes.
-    camera->apply(frame);
-    buildRenderLists(lists, *camera, frame, RenderPath::kPlain);
+    const RenderPath path = choosePath(*camera);
+    const bool shadowed = path == RenderPath::kShadowed;
+    // Shadow volumes reach infinity: without depth clamping the far plane
+    // must be there too, or it would clip them.
+    if (shadowed && !OpenGL::enabled().NV_depth_clamp)
+        camera->applyInfinite(frame);
+    else
+        camera->apply(frame);
+    buildRenderLists(lists, *camera, frame, path);
     const Vec3 eye = camera->stateAt(frame).position;
+    sortFarToNear(lists.receivingBlended, eye);
     sortFarToNear(lists.blended, eye);
+    sortByMaterialNearToFar(lists.receivingOpaque, eye);
     sortByMaterialNearToFar(lists.opaque, eye);
     sortByMaterial(lists.late);
-    drawListLit(lists.opaque, frame);
-    drawListLit(lists.blended, frame);
+    if (shadowed) {
+        drawShadowedGroup(lists.receivingOpaque, lists.opaque);
+        drawShadowedGroup(lists.receivingBlended, lists.blended);
+    } else {
+        drawListLit(lists.opaque, frame);
+        drawListLit(lists.blended, frame);
+    }
 
     // Late items are drawn last, under whatever lighting state the lists left.
     for (const RenderItem& item : lists.late) drawItem(item, completePass);

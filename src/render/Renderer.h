@@ -48,8 +48,7 @@ enum class RenderPath { kPlain, kShadowed };
 // Whether the settings, the context, the current camera and the package all
 // allow stencil shadows, tested in that order.
 bool shadowConditionsHold(Camera& current);
-// The path a frame takes. Stays plain until the stencil shadow passes exist,
-// whatever the conditions say.
+// The path a frame takes: shadowed exactly when the conditions hold.
 RenderPath choosePath(Camera& current);
 
 // Appends the visible models' sub-meshes to the lists; receivers go to their

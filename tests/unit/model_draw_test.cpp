@@ -50,6 +50,9 @@ Geometry& addGeometry() { return *scene().geometries.emplace_back(std::make_uniq
 // A geometry of one skinned mesh, shown at every frame.
 Mesh& addSkinnedGeometry(std::unique_ptr<Mesh> mesh) {
     mesh->skinned = true;
+    // Every vertex follows model 0 alone; these tests' models all sit at the
+    // origin, so skinning leaves each vertex where it is.
+    for (SubMesh& sub : mesh->subMeshes) sub.weights.assign(sub.vertices.size(), {{0, -1, -1, -1}, {1, 0, 0, 0}});
     Mesh& added = *mesh;
     addGeometry().meshFrames.push_back({0, 0, std::move(mesh)});
     return added;

@@ -175,7 +175,7 @@ protected:
 };
 
 // The context has a stencil buffer, so the other conditions decide.
-TEST_P(RenderShadowDecision, ConditionsAreCheckedButThePlainPathIsTaken) {
+TEST_P(RenderShadowDecision, ConditionsChooseThePath) {
     const ShadowCase c = GetParam();
     ASSERT_GT(OpenGL::describedPixelFormat().stencilBits, 0);
     RenderScene s;
@@ -194,8 +194,7 @@ TEST_P(RenderShadowDecision, ConditionsAreCheckedButThePlainPathIsTaken) {
     Camera& camera = *scene().cameras[0];
     camera.stateAt(5);
     EXPECT_EQ(shadowConditionsHold(camera), c.hold);
-    // The stencil shadow passes are not there yet: every frame is plain.
-    EXPECT_EQ(choosePath(camera), RenderPath::kPlain);
+    EXPECT_EQ(choosePath(camera), c.hold ? RenderPath::kShadowed : RenderPath::kPlain);
     renderScene(5);
     EXPECT_TRUE(centreIsRed());
 }

@@ -1,0 +1,285 @@
+// Skinned meshes following their bones: the weighted sum of the bone moves,
+// normals through the inverse transpose, bounds and face normals, once per
+// scene frame, and what a singular matrix leaves behind.
+#include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "render/SingularMatrix.h"
+#include "render/Skinning.h"
+#include "scene/SceneTables.h"
+#include "support/RenderScene.h"
+#include "support/TestSupport.h"
+
+namespace vantolux {
+namespace {
+
+using test::scaling;
+using test::translation;
+
+constexpr int32_t kNone = -1;
+
+Vertex vertexAt(const Vec3& position, const Vec3& normal = Vec3(0, 0, 1)) {
+    Vertex v{};
+    v.position = position;
+    v.normal = normal;
+    v.colour[0] = 10;
+    v.colour[1] = 20;
+    v.colour[2] = 30;
+    v.colour[3] = 40;
+    v.texCoord[0] = 0.25f;
+    v.texCoord[1] = 0.75f;
+    return v;
+}
+
+VertexWeights weights(std::initializer_list<std::pair<int32_t, float>> influences) {
+    VertexWeights w{{kNone, kNone, kNone, kNone}, {0, 0, 0, 0}};
+    int i = 0;
+    for (const auto& [bone, weight] : influences) {
+        w.bones[i] = bone;
+        w.weights[i] = weight;
+        ++i;
+    }
+    return w;
+}
+
+void expectNear(const Vec3& actual, const Vec3& expected, float tolerance = 1e-5f) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+// The skinned model (index 0, no geometry needed here) and its bones as
+// models of the table; the mesh is skinned directly.
+class Skinning : public ::testing::Test {
+protected:
+    test::SceneGuard guard;
+    Mesh mesh;
+
+    void SetUp() override {
+        mesh.skinned = true;
+        addModel(Matrix(1.0f));  // the skinned model
+    }
+
+    Model& skinnedModel() { return *scene().models[0]; }
+
+    int32_t addModel(const Matrix& global) {
+        auto model = std::make_unique<Model>();
+        model->globalMatrix = global;
+        model->worldMatrix = global;
+        scene().models.push_back(std::move(model));
+        return int32_t(scene().models.size() - 1);
+    }
+
+    // One sub-mesh with the given vertices and their weights, a triangle per
+    // three vertices.
+    SubMesh& addSubMesh(std::vector<Vertex> vertices, std::vector<VertexWeights> records) {
+        SubMesh& sub = mesh.subMeshes.emplace_back();
+        sub.vertices = std::move(vertices);
+        sub.weights = std::move(records);
+        for (size_t i = 0; i + 2 < sub.vertices.size(); i += 3)
+            for (size_t j = 0; j < 3; ++j) sub.indices.push_back(uint16_t(i + j));
+        return sub;
+    }
+
+    void skinAt(uint32_t frame, Model& model) {
+        scene().sceneFrame = frame;
+        mesh.skin(model);
+    }
+    void skinAt(uint32_t frame) { skinAt(frame, skinnedModel()); }
+};
+
+TEST_F(Skinning, BoneWhereTheModelIsKeepsPositionAndUnitNormal) {
+    const Matrix world = glm::rotate(translation(3, -2, 7), 0.7f, Vec3(1, 2, 3));
+    skinnedModel().worldMatrix = world;
+    const int32_t bone = addModel(world);
+    const Vec3 normal = normalise(Vec3(1, 1, 0));
+    const SubMesh& sub = addSubMesh({vertexAt(Vec3(0.5f, -1, 2), normal)}, {weights({{bone, 1.0f}})});
+    skinAt(0);
+    ASSERT_EQ(sub.skinnedVertices.size(), 1u);
+    expectNear(sub.skinnedVertices[0].position, Vec3(0.5f, -1, 2));
+    expectNear(sub.skinnedVertices[0].normal, normal);
+}
+
+TEST_F(Skinning, EqualWeightsOnTwoBonesMeetHalfWay) {
+    const int32_t right = addModel(translation(2, 0, 0));
+    const int32_t up = addModel(translation(0, 2, 0));
+    const SubMesh& sub = addSubMesh({vertexAt(Vec3(0, 0, 0))}, {weights({{right, 0.5f}, {up, 0.5f}})});
+    skinAt(0);
+    EXPECT_EQ(sub.skinnedVertices[0].position, Vec3(1, 1, 0));
+}
+
+TEST_F(Skinning, SkinMatrixIsWorldInverseTimesBoneGlobalTimesInverseBindTimesBindShape) {
+    skinnedModel().worldMatrix = translation(0, 0, 10);
+    skinnedModel().bindShapeMatrix = scaling(2, 2, 2);
+    const int32_t bone = addModel(translation(1, 0, 0));
+    scene().models[size_t(bone)]->inverseBindMatrix = translation(0, 5, 0);
+    const SubMesh& sub = addSubMesh({vertexAt(Vec3(1, 1, 1))}, {weights({{bone, 1.0f}})});
+    skinAt(0);
+    // Bind shape first (2, 2, 2), inverse bind (2, 7, 2), bone (3, 7, 2), world⁻¹ (3, 7, -8).
+    EXPECT_EQ(sub.skinnedVertices[0].position, Vec3(3, 7, -8));
+}
+
+TEST_F(Skinning, WeightsAreUsedAsStoredWithoutNormalising) {
+    const int32_t bone = addModel(Matrix(1.0f));
+    const SubMesh& sub = addSubMesh({vertexAt(Vec3(1, 2, 3))}, {weights({{bone, 0.5f}, {bone, 1.5f}})});
+    skinAt(0);
+    expectNear(sub.skinnedVertices[0].position, Vec3(2, 4, 6));
+}
+
+TEST_F(Skinning, NormalsFollowTheInverseTransposeAndComeOutUnitLength) {
+    const int32_t stretch = addModel(scaling(2, 1, 1));
+    const SubMesh& sub = addSubMesh({vertexAt(Vec3(1, 1, 0), normalise(Vec3(1, 1, 0)))}, {weights({{stretch, 1.0f}})});
+    skinAt(0);
+    expectNear(sub.skinnedVertices[0].position, Vec3(2, 1, 0));
+    // A surface stretched along x tilts its normal towards y.
+    expectNear(sub.skinnedVertices[0].normal, normalise(Vec3(0.5f, 1, 0)));
+}
+
+TEST_F(Skinning, ProjectiveBoneDividesByTheResultingW) {
+    Matrix projective(1.0f);
+    projective[0][3] = 1.0f;  // w = x + 1
+    const int32_t bone = addModel(projective);
+    const SubMesh& sub = addSubMesh({vertexAt(Vec3(1, 4, 6))}, {weights({{bone, 1.0f}})});
+    skinAt(0);
+    expectNear(sub.skinnedVertices[0].position, Vec3(0.5f, 2, 3));
+}
+
+TEST_F(Skinning, VertexWithoutBonesGoesToTheOriginWithAZeroNormal) {
+    const SubMesh& sub = addSubMesh({vertexAt(Vec3(4, 5, 6), Vec3(0, 1, 0))}, {weights({})});
+    skinAt(0);
+    EXPECT_EQ(sub.skinnedVertices[0].position, Vec3(0, 0, 0));
+    EXPECT_EQ(sub.skinnedVertices[0].normal, Vec3(0, 0, 0));
+}
+
+TEST_F(Skinning, ColourAndTextureCoordinatesCarryOver) {
+    const int32_t bone = addModel(translation(1, 0, 0));
+    const SubMesh& sub = addSubMesh({vertexAt(Vec3(0, 0, 0))}, {weights({{bone, 1.0f}})});
+    skinAt(0);
+    const Vertex& v = sub.skinnedVertices[0];
+    EXPECT_EQ(v.colour[0], 10);
+    EXPECT_EQ(v.colour[3], 40);
+    EXPECT_EQ(v.texCoord[0], 0.25f);
+    EXPECT_EQ(v.texCoord[1], 0.75f);
+    EXPECT_EQ(sub.vertices[0].position, Vec3(0, 0, 0));  // the static vertex stays
+}
+
+TEST_F(Skinning, SecondCallInTheSameFrameChangesNothingEvenForAnotherModel) {
+    const int32_t bone = addModel(translation(1, 0, 0));
+    const SubMesh& sub = addSubMesh({vertexAt(Vec3(0, 0, 0))}, {weights({{bone, 1.0f}})});
+    Model& other = *scene().models[size_t(addModel(translation(0, 0, 50)))];
+    skinAt(3);
+    EXPECT_EQ(sub.skinnedVertices[0].position, Vec3(1, 0, 0));
+    scene().models[size_t(bone)]->globalMatrix = translation(9, 0, 0);
+    skinAt(3, other);
+    EXPECT_EQ(sub.skinnedVertices[0].position, Vec3(1, 0, 0));
+    EXPECT_EQ(mesh.lastSkinnedFrame, 3u);
+    // The next frame skins again, for whichever model asks first.
+    skinAt(4, other);
+    EXPECT_EQ(sub.skinnedVertices[0].position, Vec3(9, 0, -50));
+}
+
+TEST_F(Skinning, BoundsAndFaceNormalsFollowTheSkinnedVertices) {
+    const int32_t bone = addModel(glm::rotate(translation(100, 0, 0), glm::radians(90.0f), Vec3(1, 0, 0)));
+    addSubMesh({vertexAt(Vec3(0, 0, 0)), vertexAt(Vec3(1, 0, 0)), vertexAt(Vec3(0, 1, 0))},
+               std::vector<VertexWeights>(3, weights({{bone, 1.0f}})));
+    addSubMesh({vertexAt(Vec3(0, 0, -3))}, {weights({{bone, 1.0f}})});
+    SubMesh& first = mesh.subMeshes[0];
+    SubMesh& second = mesh.subMeshes[1];
+    // Stored boxes that the skinned vertices lie well outside of.
+    mesh.boundingBox = first.boundingBox = second.boundingBox = Box{Vec3(-1), Vec3(1)};
+    mesh.computeFaceNormals();
+    skinAt(0);
+    expectNear(first.boundingBox.minimum, Vec3(100, 0, 0));
+    expectNear(first.boundingBox.maximum, Vec3(101, 0, 1));
+    expectNear(second.boundingBox.minimum, Vec3(100, 3, 0));
+    expectNear(mesh.boundingBox.minimum, Vec3(100, 0, 0));
+    expectNear(mesh.boundingBox.maximum, Vec3(101, 3, 1));
+    ASSERT_EQ(first.faceNormals.size(), 1u);
+    expectNear(first.faceNormals[0], Vec3(0, -1, 0));  // +z turned a quarter about x
+}
+
+TEST_F(Skinning, MissingWeightsLeaveTheRestOfTheVerticesUnmoved) {
+    const int32_t bone = addModel(translation(1, 0, 0));
+    const SubMesh& sub = addSubMesh({vertexAt(Vec3(0, 0, 0)), vertexAt(Vec3(5, 5, 5))}, {weights({{bone, 1.0f}})});
+    skinAt(0);
+    ASSERT_EQ(sub.skinnedVertices.size(), 2u);
+    EXPECT_EQ(sub.skinnedVertices[0].position, Vec3(1, 0, 0));
+    EXPECT_EQ(sub.skinnedVertices[1].position, Vec3(0, 0, 0));
+}
+
+struct SingularCase {
+    const char* name;
+    bool singularWorld;
+    float weight;  // of the singular bone's influence
+};
+
+class SkinningSingular : public Skinning, public ::testing::WithParamInterface<SingularCase> {
+protected:
+    int32_t goodBone = 0;
+    int32_t flatBone = 0;
+    SubMesh* sub = nullptr;
+
+    void SetUp() override {
+        Skinning::SetUp();
+        goodBone = addModel(translation(1, 0, 0));
+        flatBone = addModel(Matrix(1.0f));
+        sub = &addSubMesh({vertexAt(Vec3(0, 0, 0)), vertexAt(Vec3(0, 0, 0))},
+                          {weights({{goodBone, 1.0f}}), weights({{goodBone, 1.0f}, {flatBone, GetParam().weight}})});
+    }
+
+    // Flattens the skinned model's world matrix or the second bone.
+    void makeSingular() {
+        Matrix& m = GetParam().singularWorld ? skinnedModel().worldMatrix : scene().models[size_t(flatBone)]->globalMatrix;
+        m = scaling(1, 1, 0);
+    }
+};
+
+TEST_P(SkinningSingular, RaisesSingularBeforeAnyVertexMoves) {
+    skinAt(0);
+    makeSingular();
+    scene().models[size_t(goodBone)]->globalMatrix = translation(7, 0, 0);
+    scene().sceneFrame = 1;
+    try {
+        skinVertices(mesh, skinnedModel());
+        FAIL() << "no error raised";
+    } catch (const SingularMatrix& error) {
+        EXPECT_STREQ(error.what(), "Singular");
+    }
+    EXPECT_EQ(sub->skinnedVertices[0].position, Vec3(1, 0, 0));
+}
+
+TEST_P(SkinningSingular, MeshKeepsItsLastSkinningAndLogsOnceAFrame) {
+    skinAt(0);
+    const Box lastBox = mesh.boundingBox;
+    makeSingular();
+    scene().models[size_t(goodBone)]->globalMatrix = translation(7, 0, 0);
+    test::LogCapture log;
+    skinAt(1);
+    skinAt(1);  // drawn again in the same frame: no second line
+    EXPECT_EQ(mesh.lastSkinnedFrame, 0u);
+    EXPECT_EQ(sub->skinnedVertices[0].position, Vec3(1, 0, 0));
+    EXPECT_EQ(mesh.boundingBox.maximum, lastBox.maximum);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("Singular"), std::string::npos) << log.lines()[0];
+    skinAt(2);
+    EXPECT_EQ(log.lines().size(), 2u);  // one line in each frame that meets it
+}
+
+TEST_P(SkinningSingular, FirstSkinningThatFailsLeavesTheStaticVerticesShown) {
+    makeSingular();
+    test::LogCapture log;
+    skinAt(0);
+    EXPECT_TRUE(sub->skinnedVertices.empty());
+    EXPECT_EQ(&mesh.shownVertices(*sub), &sub->vertices);
+    EXPECT_EQ(mesh.lastSkinnedFrame, kNoFrame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, SkinningSingular,
+                         ::testing::Values(SingularCase{"WorldMatrix", true, 1.0f},
+                                           SingularCase{"BoneMatrix", false, 1.0f},
+                                           SingularCase{"BoneWithWeightZero", false, 0.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace vantolux
