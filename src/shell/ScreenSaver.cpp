@@ -31,6 +31,10 @@ const char* scopedName(uint32_t message) {
 ScreenSaver::ScreenSaver(WindowHost& host, DisplayModes& display, SettingsNode& settings)
     : host_(host), display_(display), settings_(settings), displayModes_(enumerateDisplayModes(display)) {}
 
+ScreenSaver::~ScreenSaver() {
+    if (window_ != 0) host_.destroyWindow(window_);
+}
+
 void ScreenSaver::resetRun(uintptr_t parent, bool preview) {
     preview_ = preview;
     running_ = true;

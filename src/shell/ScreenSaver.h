@@ -23,6 +23,9 @@ public:
 
     // Fills the display-mode list from `display`.
     ScreenSaver(WindowHost& host, DisplayModes& display, SettingsNode& settings);
+    // A window still open (a run left by an error) is destroyed first: the
+    // host must never deliver messages to a procedure that is gone.
+    ~ScreenSaver();
     ScreenSaver(const ScreenSaver&) = delete;
     ScreenSaver& operator=(const ScreenSaver&) = delete;
 

@@ -1,0 +1,56 @@
+#pragma once
+// A whole screen-saver platform without a screen, for the shell's tests: a
+// recording window host whose windows are OSMesa surfaces, a fixed display,
+// an in-memory registry, a loading display that runs at once, and a message
+// box that only records. The log's console echo is captured.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/headless/FixedDisplayModes.h"
+#include "platform/headless/ImmediateLoadingDisplay.h"
+#include "platform/headless/MemoryRegistryStore.h"
+#include "platform/headless/OSMesaGLLoader.h"
+#include "platform/headless/OSMesaPixelFormatDriver.h"
+#include "platform/headless/RecordingMessageBox.h"
+#include "platform/headless/RecordingWindowHost.h"
+#include "settings/SettingsNode.h"
+#include "shell/Runners.h"
+#include "support/TestSupport.h"
+
+namespace vantolux::test {
+
+// The modes every stage's display offers, and its desktop mode.
+std::vector<DisplayModeSettings> stageDisplayModes();
+DisplayModeSettings stageDesktopMode();
+
+class ShellStage {
+public:
+    ShellStage();
+    ~ShellStage();
+    ShellStage(const ShellStage&) = delete;
+    ShellStage& operator=(const ShellStage&) = delete;
+
+    // The platform of a run reading the package from `programPath`.
+    ShellPlatform platform(const std::string& programPath = {});
+
+    RecordingWindowHost windows;
+    FixedDisplayModes display;
+    MemoryRegistryStore registry;
+    ImmediateLoadingDisplay loading;
+    RecordingMessageBox messageBox;
+    SettingsNode settings;
+    LogCapture log;
+    SceneGuard sceneGuard;
+    std::vector<uintptr_t> configured;  // owners the configuration ran with
+
+private:
+    OSMesaPixelFormatDriver driver_;
+    OSMesaGLLoader loader_;
+};
+
+// Writes a screen saver into `file`: a few bytes standing for the runtime,
+// then the package of `parts` as a container.
+void writeSaver(const TempFile& file, const PackageParts& parts);
+
+} // namespace vantolux::test

@@ -1,0 +1,207 @@
+// The run modes end to end on the headless platform: loading (with progress
+// and the saved settings), the run loop, how each run ends, and what a
+// package that cannot be used does to each runner.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "scene/SceneTables.h"
+#include "settings/RegistryPersistence.h"
+#include "shell/Loader.h"
+#include "shell/Runners.h"
+#include "shell/ScreenSaver.h"
+#include "shell/WindowsMessages.h"
+#include "support/ShellStage.h"
+#include "themes/Theme.h"
+
+namespace vantolux {
+namespace {
+
+constexpr uintptr_t kDesktop = 0x10010;
+constexpr uintptr_t kHostWindow = 0x4242;
+
+class ShellRunners : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::fillSmallScene(parts);
+        parts.themeSelector = kThemeLogo;
+        test::writeSaver(file, parts);
+    }
+    size_t count(const std::string& text) {
+        const std::vector<std::string> lines = stage.log.lines();
+        return size_t(std::count_if(lines.begin(), lines.end(),
+                                    [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+    }
+    int run(RunMode mode, uintptr_t window) {
+        ShellPlatform platform = stage.platform(file.path());
+        return runScreenSaver(platform, {mode, window});
+    }
+
+    test::ShellStage stage;
+    test::TempFile file{"saver.scr"};
+    test::PackageParts parts;
+};
+
+TEST_F(ShellRunners, FullScreenDrawsUntilAKeyThenCleansUp) {
+    stage.windows.after(10, [&] { stage.windows.sendToNewest(kWmKeyDown, 'Q'); });
+    EXPECT_EQ(run(RunMode::FullScreen, kDesktop), 0);
+
+    EXPECT_EQ(stage.windows.calls().front(), "setScreenSaverRunning 1");
+    EXPECT_EQ(stage.windows.calls().back(), "setScreenSaverRunning 0");
+    EXPECT_TRUE(stage.windows.called("createFullScreenWindow 65552 320x240"));
+    EXPECT_TRUE(stage.windows.called("postQuit 0"));
+    EXPECT_FALSE(stage.windows.called("idle limit reached"));
+    EXPECT_GE(stage.windows.framesSwapped(), 10u);
+    EXPECT_EQ(count("Theme_Logo::Initialise()"), 1u);
+    EXPECT_EQ(count("Window is still open"), 0u);
+    EXPECT_TRUE(scene().geometries.empty()) << "the scene is torn down";
+    EXPECT_TRUE(stage.messageBox.shown().empty());
+}
+
+TEST_F(ShellRunners, TestModeRunsFullScreenToo) {
+    stage.windows.after(3, [&] { stage.windows.sendToNewest(kWmLButtonDown); });
+    EXPECT_EQ(run(RunMode::Test, kDesktop), 0);
+    EXPECT_TRUE(stage.windows.called("createFullScreenWindow 65552 320x240"));
+}
+
+TEST_F(ShellRunners, LoadingReportsTheInflatedSizeAndReachesItAtTheEnd) {
+    stage.windows.after(0, [&] { stage.windows.sendToNewest(kWmClose); });
+    EXPECT_EQ(run(RunMode::FullScreen, kDesktop), 0);
+    EXPECT_EQ(stage.loading.runs(), 1u);
+    EXPECT_EQ(stage.loading.range(), uint32_t(parts.write().size()));
+    const std::vector<uint32_t>& positions = stage.loading.positions();
+    ASSERT_FALSE(positions.empty());
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_EQ(positions.back(), stage.loading.range());
+}
+
+TEST_F(ShellRunners, SavedSettingsWinOverThePackage) {
+    writeSetting(parts.settings, "Theme/Logo/Rotation", 100);
+    test::writeSaver(file, parts);
+    SettingsNode saved;
+    writeSetting(saved, "Theme/Logo/Rotation", 900);
+    saveRegistry(stage.registry, saved, "Small Scene");
+
+    const LoadOutcome outcome = loadScreenSaver(file.path(), nullptr, stage.registry, stage.settings);
+    ASSERT_TRUE(outcome.loaded) << outcome.problem;
+    EXPECT_EQ(readSetting(stage.settings, "Theme/Logo/Rotation"), 900);
+    EXPECT_EQ(scene().playback.title, "Small Scene");
+    EXPECT_EQ(scene().renderableModels.size(), 1u);
+    EXPECT_NE(currentTheme(), nullptr);
+}
+
+TEST_F(ShellRunners, PreviewEndsWhenTheHostClosesIt) {
+    stage.windows.after(5, [&] { stage.windows.sendToNewest(kWmClose); });
+    EXPECT_EQ(run(RunMode::Preview, kHostWindow), 0);
+    EXPECT_TRUE(stage.windows.called("createChildWindow 16962 0 0 64x48"));
+    EXPECT_FALSE(stage.windows.called("setScreenSaverRunning 1"));
+    EXPECT_TRUE(stage.windows.called("sendMessage 16962 0x210 2 0"));
+}
+
+TEST_F(ShellRunners, PreviewAlsoEndsWhenTheHostDestroysItsWindow) {
+    stage.windows.after(5, [&] { stage.windows.destroyWindow(kHostWindow); });
+    EXPECT_EQ(run(RunMode::Preview, kHostWindow), 0);
+    EXPECT_TRUE(stage.windows.called("postQuit 0"));
+    EXPECT_FALSE(stage.windows.called("idle limit reached"));
+}
+
+TEST_F(ShellRunners, PreviewIgnoresInputWhileRunning) {
+    stage.windows.after(2, [&] { stage.windows.sendToNewest(kWmKeyDown, 'Q'); });
+    stage.windows.after(4, [&] { stage.windows.sendToNewest(kWmClose); });
+    EXPECT_EQ(run(RunMode::Preview, kHostWindow), 0);
+    EXPECT_GE(stage.windows.framesSwapped(), 4u);
+}
+
+TEST_F(ShellRunners, ConfigurationLoadsThenRunsTheDialogWithItsOwner) {
+    EXPECT_EQ(run(RunMode::Configure, 66048), 0);
+    EXPECT_EQ(stage.configured, std::vector<uintptr_t>{66048});
+    EXPECT_EQ(stage.loading.runs(), 1u);
+    EXPECT_TRUE(stage.windows.calls().empty());
+    EXPECT_TRUE(scene().geometries.empty());
+}
+
+TEST_F(ShellRunners, ChangePasswordDoesNothing) {
+    EXPECT_EQ(run(RunMode::ChangePassword, 1234), 0);
+    EXPECT_EQ(stage.loading.runs(), 0u);
+    EXPECT_TRUE(stage.windows.calls().empty());
+}
+
+enum class Damage { kMissingFile, kCorrupt, kNotAPackage, kInvalid };
+
+struct FailureCase {
+    const char* name;
+    Damage damage;
+    RunMode mode;
+    bool messageBox;
+};
+
+class ShellLoadFailure : public ShellRunners, public ::testing::WithParamInterface<FailureCase> {
+protected:
+    void damage(Damage how) {
+        std::vector<uint8_t> bytes = file.read();
+        switch (how) {
+        case Damage::kMissingFile: std::filesystem::remove(file.path()); return;
+        case Damage::kCorrupt:
+            // The container still fits; the middle of its zlib stream is garbage.
+            for (size_t i = 60; i < 160; ++i) bytes[i] ^= 0x5A;
+            break;
+        case Damage::kNotAPackage: bytes.assign(200, 'x'); break;
+        case Damage::kInvalid: {
+            test::PackageParts bad;
+            test::fillSmallScene(bad);
+            bad.tables.materials[0]->textures[0] = 5;
+            test::writeSaver(file, bad);
+            return;
+        }
+        }
+        file.write(bytes);
+    }
+};
+
+TEST_P(ShellLoadFailure, EndsWithCodeOneAndOneMessageOutsidePreview) {
+    const FailureCase& c = GetParam();
+    damage(c.damage);
+    EXPECT_EQ(run(c.mode, kHostWindow), kLoadFailedExitCode);
+    EXPECT_EQ(stage.loading.runs(), 1u) << "the loading display was shown and closed";
+    EXPECT_EQ(stage.messageBox.shown().size(), c.messageBox ? 1u : 0u);
+    if (c.messageBox) {
+        EXPECT_EQ(stage.messageBox.shown()[0].text.rfind("The screen saver could not be loaded: ", 0), 0u);
+        EXPECT_EQ(stage.messageBox.shown()[0].caption, "Vantolux");
+    }
+    EXPECT_EQ(count("The screen saver could not be loaded: "), 1u);
+    EXPECT_FALSE(stage.windows.called("createFullScreenWindow 65552 320x240"));
+    EXPECT_EQ(stage.windows.newestWindow(), 0u);
+    EXPECT_TRUE(stage.configured.empty());
+    EXPECT_TRUE(scene().geometries.empty());
+    EXPECT_EQ(currentTheme(), nullptr);
+    if (c.mode == RunMode::FullScreen) {
+        EXPECT_EQ(stage.windows.calls().back(), "setScreenSaverRunning 0");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packages, ShellLoadFailure,
+    ::testing::Values(FailureCase{"MissingFullScreen", Damage::kMissingFile, RunMode::FullScreen, true},
+                      FailureCase{"MissingPreview", Damage::kMissingFile, RunMode::Preview, false},
+                      FailureCase{"MissingConfigure", Damage::kMissingFile, RunMode::Configure, true},
+                      FailureCase{"CorruptFullScreen", Damage::kCorrupt, RunMode::FullScreen, true},
+                      FailureCase{"CorruptPreview", Damage::kCorrupt, RunMode::Preview, false},
+                      FailureCase{"NotAPackageConfigure", Damage::kNotAPackage, RunMode::Configure, true},
+                      FailureCase{"InvalidFullScreen", Damage::kInvalid, RunMode::FullScreen, true},
+                      FailureCase{"InvalidPreview", Damage::kInvalid, RunMode::Preview, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ShellRunners, InvalidPackageNamesTheProblem) {
+    test::PackageParts bad;
+    test::fillSmallScene(bad);
+    bad.tables.materials[0]->textures[0] = 5;
+    test::writeSaver(file, bad);
+    const LoadOutcome outcome = loadScreenSaver(file.path(), nullptr, stage.registry, stage.settings);
+    EXPECT_FALSE(outcome.loaded);
+    EXPECT_NE(outcome.problem.find("the package is invalid: "), std::string::npos) << outcome.problem;
+    EXPECT_NE(outcome.problem.find("names texture 5"), std::string::npos) << outcome.problem;
+}
+
+} // namespace
+} // namespace vantolux
