@@ -15,12 +15,11 @@ namespace vantolux {
 namespace {
 
 // One bone's skin matrix S and normal matrix N for the current skinning,
-// unpacked for the vertex loop.
-struct BoneSkin {
-    float s[4][3];     // columns of S, rows x, y, z
-    float bottom[4];   // row w of S, for the homogeneous divide
-    bool affine;       // bottom row is (0, 0, 0, 1): the divide is by exactly 1
-    float n[3][3];     // columns of N's upper-left 3 × 3 part
+// as four-float columns, so the vertex loop works on whole columns.
+struct alignas(16) BoneSkin {
+    float s[4][4];  // columns of S
+    float n[3][4];  // columns of N's upper-left 3 × 3 part, padded
+    bool affine;    // bottom row of S is (0, 0, 0, 1): the divide is by exactly 1
 };
 
 // Indexed by model-table index; its storage stays from one skinning to the
@@ -45,13 +44,11 @@ void listBones(Mesh& mesh) {
 
 BoneSkin unpack(const Matrix& s, const Matrix& n) {
     BoneSkin skin{};
-    for (int column = 0; column < 4; ++column) {
-        for (int row = 0; row < 3; ++row) skin.s[column][row] = s[column][row];
-        skin.bottom[column] = s[column][3];
-    }
-    skin.affine = skin.bottom[0] == 0.0f && skin.bottom[1] == 0.0f && skin.bottom[2] == 0.0f && skin.bottom[3] == 1.0f;
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row) skin.s[column][row] = s[column][row];
     for (int column = 0; column < 3; ++column)
         for (int row = 0; row < 3; ++row) skin.n[column][row] = n[column][row];
+    skin.affine = s[0][3] == 0.0f && s[1][3] == 0.0f && s[2][3] == 0.0f && s[3][3] == 1.0f;
     return skin;
 }
 
@@ -66,7 +63,7 @@ void prepareBones(const Mesh& mesh, const Model& model) {
     const Matrix worldInverse = inverseOf(model.worldMatrix);
     for (int32_t index : mesh.skinningBones) {
         if (!models[size_t(index)]) {
-            skins[size_t(index)] = BoneSkin{{}, {}, true, {}};  // a missing bone moves nothing
+            skins[size_t(index)] = BoneSkin{{}, {}, true};  // a missing bone moves nothing
             continue;
         }
         const Model& bone = *models[size_t(index)];
@@ -76,10 +73,12 @@ void prepareBones(const Mesh& mesh, const Model& model) {
 }
 
 // Weighted sum of the bones' moves of one vertex; the weights are used as
-// stored, not normalised.
+// stored, not normalised. Written as whole four-float columns so the
+// compiler can keep each in one vector register.
 void skinVertex(const Vertex& in, const VertexWeights* record, const BoneSkin* skins, size_t skinCount, Vertex& out) {
     out = in;  // colour and texture coordinate carry over
-    float px = 0.0f, py = 0.0f, pz = 0.0f, nx = 0.0f, ny = 0.0f, nz = 0.0f;
+    alignas(16) float position[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    alignas(16) float normal[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     if (record) {
         const float x = in.position.x, y = in.position.y, z = in.position.z;
         const float a = in.normal.x, b = in.normal.y, c = in.normal.z;
@@ -88,26 +87,21 @@ void skinVertex(const Vertex& in, const VertexWeights* record, const BoneSkin* s
             if (bone < 0 || size_t(bone) >= skinCount) continue;
             const BoneSkin& k = skins[bone];
             const float w = record->weights[i];
-            float sx = k.s[0][0] * x + k.s[1][0] * y + k.s[2][0] * z + k.s[3][0];
-            float sy = k.s[0][1] * x + k.s[1][1] * y + k.s[2][1] * z + k.s[3][1];
-            float sz = k.s[0][2] * x + k.s[1][2] * y + k.s[2][2] * z + k.s[3][2];
-            if (!k.affine) {
-                const float sw = k.bottom[0] * x + k.bottom[1] * y + k.bottom[2] * z + k.bottom[3];
-                sx /= sw;
-                sy /= sw;
-                sz /= sw;
+            alignas(16) float moved[4];
+            for (int r = 0; r < 4; ++r) moved[r] = k.s[0][r] * x + k.s[1][r] * y + k.s[2][r] * z + k.s[3][r];
+            if (!k.affine)
+                for (int r = 0; r < 3; ++r) moved[r] /= moved[3];
+            alignas(16) float turned[4];
+            for (int r = 0; r < 4; ++r) turned[r] = k.n[0][r] * a + k.n[1][r] * b + k.n[2][r] * c;
+            for (int r = 0; r < 4; ++r) {
+                position[r] += w * moved[r];
+                normal[r] += w * turned[r];
             }
-            px += w * sx;
-            py += w * sy;
-            pz += w * sz;
-            nx += w * (k.n[0][0] * a + k.n[1][0] * b + k.n[2][0] * c);
-            ny += w * (k.n[0][1] * a + k.n[1][1] * b + k.n[2][1] * c);
-            nz += w * (k.n[0][2] * a + k.n[1][2] * b + k.n[2][2] * c);
         }
     }
-    out.position = Vec3(px, py, pz);
+    out.position = Vec3(position[0], position[1], position[2]);
     // A vertex without any bone keeps a zero normal, which stays zero.
-    out.normal = normalise(Vec3(nx, ny, nz));
+    out.normal = normalise(Vec3(normal[0], normal[1], normal[2]));
 }
 
 } // namespace
