@@ -53,6 +53,16 @@ std::vector<Vec4> built() {
     return std::vector<Vec4>(buffer.data(), buffer.data() + buffer.size());
 }
 
+// The volume of the mesh's first sub-mesh for either kind of light; a
+// directional light has no back caps to ask for.
+void buildVolume(const Mesh& mesh, bool directional, const Vec3& light, bool frontCaps, bool backCaps, bool sides) {
+    const SubMesh& sub = mesh.subMeshes[0];
+    if (directional)
+        appendDirectionalVolume(sub, mesh, light, frontCaps, sides);
+    else
+        appendPointVolume(sub, mesh, light, frontCaps, backCaps, sides);
+}
+
 class ShadowBuilders : public ::testing::Test {
 protected:
     void SetUp() override { shadowVolumeBuffer().clear(); }
@@ -71,12 +81,7 @@ class ShadowFacing : public ShadowBuilders, public ::testing::WithParamInterface
 // Only the first vertex of a triangle gives a point light's direction.
 TEST_P(ShadowFacing, OnlyAStrictlyPositiveDotProductFaces) {
     const FacingCase c = GetParam();
-    const auto mesh = flatTriangle();
-    const SubMesh& sub = mesh->subMeshes[0];
-    if (c.directional)
-        appendDirectionalVolume(sub, *mesh, c.light, true, true);
-    else
-        appendPointVolume(sub, *mesh, c.light, true, true, true);
+    buildVolume(*flatTriangle(), c.directional, c.light, true, true, true);
     ASSERT_EQ(facingFlags().size(), 1u);
     EXPECT_EQ(facingFlags()[0], c.faces ? 1 : 0);
     // A triangle that does not face casts nothing at all, not even a side.
@@ -183,10 +188,7 @@ TEST_P(ShadowLoneEdges, BecomeSidesOnlyOfAFacingTriangle) {
     const SubMesh& sub = mesh->subMeshes[0];
     ASSERT_EQ(sub.edges.size(), 3u);
     for (const Edge& e : sub.edges) ASSERT_EQ(e.triangleA, e.triangleB);
-    if (c.directional)
-        appendDirectionalVolume(sub, *mesh, c.light, false, true);
-    else
-        appendPointVolume(sub, *mesh, c.light, false, false, true);
+    buildVolume(*mesh, c.directional, c.light, false, false, true);
     EXPECT_EQ(built().size(), 3 * 3 * c.sideTriangles);
 }
 
@@ -240,21 +242,14 @@ class ShadowClosedVolume : public ShadowBuilders, public ::testing::WithParamInt
 TEST_P(ShadowClosedVolume, CapsAndSidesCloseTheVolume) {
     const ClosedCase c = GetParam();
     const auto mesh = cube();
-    const SubMesh& sub = mesh->subMeshes[0];
-    if (c.directional)
-        appendDirectionalVolume(sub, *mesh, c.light, true, true);
-    else
-        appendPointVolume(sub, *mesh, c.light, true, true, true);
+    buildVolume(*mesh, c.directional, c.light, true, true, true);
     const std::vector<Vec4> volume = built();
     ASSERT_FALSE(volume.empty());
     EXPECT_TRUE(openEdges(volume).empty()) << openEdges(volume).size() << " edges unmatched";
 
     // Without its sides the same volume is open along the silhouette.
     shadowVolumeBuffer().clear();
-    if (c.directional)
-        appendDirectionalVolume(sub, *mesh, c.light, true, false);
-    else
-        appendPointVolume(sub, *mesh, c.light, true, true, false);
+    buildVolume(*mesh, c.directional, c.light, true, true, false);
     EXPECT_FALSE(openEdges(built()).empty());
 }
 
