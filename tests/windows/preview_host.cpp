@@ -4,6 +4,8 @@
 // host and checks that the saver ends by itself.
 //
 // Usage: preview_host.exe SAVER.scr [SECONDS_SHOWN]
+// The host waits up to two minutes for the child window (loading can be slow
+// on a busy machine), then keeps it up for SECONDS_SHOWN (default 5).
 // Exit code 0 when all checks pass; the reason for a failure on stderr.
 #include <windows.h>
 
@@ -70,10 +72,18 @@ int main(int argc, char** argv) {
     std::printf("preview_host: host window %llu\n", (unsigned long long)uintptr_t(host));
     std::fflush(stdout);
 
+    HWND child = nullptr;
+    for (int waited = 0; !child && waited < 1200; ++waited) {
+        if (pumpUntil(process.hProcess, 100)) return fail("the saver ended before its window appeared");
+        child = FindWindowExA(host, nullptr, "Vantolux", nullptr);
+    }
+    if (child) {
+        std::printf("preview_host: child window appeared\n");
+        std::fflush(stdout);
+    }
     if (pumpUntil(process.hProcess, shown)) return fail("the saver ended while its host window was open");
 
     int status = 0;
-    HWND child = FindWindowExA(host, nullptr, "Vantolux", nullptr);
     if (!child) {
         status = fail("no child window of class Vantolux in the host");
     } else {
