@@ -1,0 +1,37 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "shell/CommandLine.h"
+
+namespace vantolux {
+
+// What one start of the Linux screen saver is asked to do.
+struct SaverInvocation {
+    CommandLine commandLine;
+    // Draw into `commandLine.window` itself (XScreenSaver's -root and
+    // -window-id) rather than into a child made inside it.
+    bool drawIntoWindow = false;
+    // --set PATH=VALUE pairs, stored before anything runs.
+    std::vector<std::pair<std::string, int32_t>> settings;
+    // Only --set was given: store and stop.
+    bool onlySet = false;
+    std::string error;  // a usage error, when not empty
+};
+
+// Reads the arguments after the program name. The Windows switches (/s, /t,
+// /p ID, /c, /a) work as on Windows, with X window identifiers as handles;
+// -root draws on the root window, or on the window XSCREENSAVER_WINDOW names
+// when that is set; -window-id ID (decimal or 0x-hex) draws into ID, as does
+// XSCREENSAVER_WINDOW alone. `xscreensaverWindow` is that variable (or null).
+SaverInvocation parseSaverArguments(const std::vector<std::string>& arguments, const char* xscreensaverWindow,
+                                    uintptr_t rootWindow);
+
+// A window identifier in decimal or 0x-hex; false unless the whole text is one.
+bool parseWindowId(const std::string& text, uintptr_t& window);
+
+extern const char* const kSaverUsage;
+
+} // namespace vantolux
