@@ -11,8 +11,8 @@ namespace vantolux {
 // What one start of the Linux screen saver is asked to do.
 struct SaverInvocation {
     CommandLine commandLine;
-    // Draw into `commandLine.window` itself (XScreenSaver's -root and
-    // -window-id) rather than into a child made inside it.
+    // Draw over the whole of `commandLine.window` (XScreenSaver's -root and
+    // -window-id), following its size, as XScreenSaver's own hacks do.
     bool drawIntoWindow = false;
     // --set PATH=VALUE pairs, stored before anything runs.
     std::vector<std::pair<std::string, int32_t>> settings;

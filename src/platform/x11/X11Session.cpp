@@ -45,7 +45,7 @@ int runWithDisplay(Display* display, const SaverInvocation& invocation, const Co
     OpenGL::setPlatform(&driver, &loader, &messageBox);
     XRandRDisplayModes modes(display);
     X11WindowHost windows(display, driver, modes.currentMode().refreshRate);
-    windows.adoptParentWindows(invocation.drawIntoWindow);
+    windows.fillParentWindows(invocation.drawIntoWindow);
     TerminalLoadingDisplay loading;
     std::signal(SIGTERM, requestClose);
     std::signal(SIGINT, requestClose);

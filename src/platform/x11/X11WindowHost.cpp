@@ -17,8 +17,6 @@ namespace {
 
 constexpr long kOwnEvents = KeyPressMask | ButtonPressMask | PointerMotionMask | FocusChangeMask |
                             StructureNotifyMask | ExposureMask;
-// On a window of someone else's only its shape and visibility are ours to follow.
-constexpr long kAdoptedEvents = StructureNotifyMask | ExposureMask;
 
 volatile std::sig_atomic_t closeRequested = 0;
 
@@ -90,15 +88,16 @@ void X11WindowHost::deliverCreation(uintptr_t window, WindowProcedure& procedure
 
 uintptr_t X11WindowHost::createChildWindow(uintptr_t parent, int32_t x, int32_t y, uint32_t width,
                                            uint32_t height, WindowProcedure& procedure) {
-    if (adoptParent_) {
+    if (fillParent_) {
+        // The child covers the whole window and follows its size.
         const ClientSize size = clientSize(parent);
         if (size.width == 0) return 0;
-        Entry& entry = windows_[parent];
-        entry.procedure = &procedure;
-        entry.owned = false;
-        XSelectInput(display_, Window(parent), kAdoptedEvents);
-        deliverCreation(parent, procedure, size.width, size.height);
-        return parent;
+        const uintptr_t window = create(Window(parent), 0, 0, size.width, size.height, false, procedure);
+        if (!window) return 0;
+        followed_[parent] = window;
+        XSelectInput(display_, Window(parent), StructureNotifyMask);
+        deliverCreation(window, procedure, size.width, size.height);
+        return window;
     }
     const uintptr_t window = create(Window(parent), x, y, width, height, false, procedure);
     if (window) deliverCreation(window, procedure, width, height);
@@ -137,10 +136,15 @@ void X11WindowHost::forget(uintptr_t window) {
         XUngrabPointer(display_, CurrentTime);
         XUngrabKeyboard(display_, CurrentTime);
     }
-    if (owned)
-        XDestroyWindow(display_, Window(window));
-    else
-        XSelectInput(display_, Window(window), NoEventMask);
+    if (owned) XDestroyWindow(display_, Window(window));
+    for (auto f = followed_.begin(); f != followed_.end();) {
+        if (f->second != window) {
+            ++f;
+            continue;
+        }
+        XSelectInput(display_, Window(f->first), NoEventMask);
+        f = followed_.erase(f);
+    }
     XFlush(display_);
 }
 
@@ -193,6 +197,13 @@ ClientSize X11WindowHost::clientSize(uintptr_t window) {
 
 void X11WindowHost::handleEvent(XEvent& event, uint32_t& message) {
     const uintptr_t window = event.xany.window;
+    if (event.type == ConfigureNotify && event.xconfigure.window == Window(window)) {
+        if (auto followed = followed_.find(window); followed != followed_.end() && windows_.count(followed->second)) {
+            XResizeWindow(display_, Window(followed->second), std::max(event.xconfigure.width, 1),
+                          std::max(event.xconfigure.height, 1));
+            return;
+        }
+    }
     auto it = windows_.find(window);
     if (it == windows_.end()) return;
     Entry& entry = it->second;

@@ -23,9 +23,10 @@ public:
     // so the display mode and the grabs are given back. Signal-safe.
     static void requestCloseFromSignal();
 
-    // XScreenSaver's convention: a child window request draws into the
-    // given window itself instead of making a new one.
-    void adoptParentWindows(bool adopt) { adoptParent_ = adopt; }
+    // XScreenSaver's convention: a child window request fills the whole
+    // given window, whatever the position and size asked for, and follows
+    // the window's size from then on.
+    void fillParentWindows(bool fill) { fillParent_ = fill; }
 
     void registerWindowClass() override {}
     void unregisterWindowClass() override {}
@@ -54,7 +55,7 @@ private:
 
     struct Entry {
         WindowProcedure* procedure = nullptr;
-        bool owned = false;  // made here, so destroyed here
+        bool owned = false;  // still to be destroyed here
         bool fullScreen = false;
         bool invalid = false;
         bool timer = false;
@@ -76,7 +77,8 @@ private:
     Colormap colormap_ = 0;
     Cursor blankCursor_ = 0;
     int cursorCount_ = 0;
-    bool adoptParent_ = false;
+    bool fillParent_ = false;
+    std::map<uintptr_t, uintptr_t> followed_;  // window of another program -> our child filling it
     bool quitPending_ = false;
     bool closing_ = false;
     bool swapIntervalTried_ = false;
