@@ -58,9 +58,10 @@ int main(int argc, char** argv) {
     RegisterClassA(&windowClass);
     RECT frame{0, 0, kClientWidth, kClientHeight};
     AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
-    HWND host = CreateWindowExA(0, windowClass.lpszClassName, "Preview host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40,
-                                40, frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-                                windowClass.hInstance, nullptr);
+    // Clipping its children keeps the host's background off the saver's drawing.
+    const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE;
+    HWND host = CreateWindowExA(0, windowClass.lpszClassName, "Preview host", style, 40, 40, frame.right - frame.left,
+                                frame.bottom - frame.top, nullptr, nullptr, windowClass.hInstance, nullptr);
     if (!host) return fail("could not create the host window");
 
     std::string commandLine = "\"" + std::string(argv[1]) + "\" /p " + std::to_string(uintptr_t(host));
