@@ -1,0 +1,163 @@
+// The Windows implementations of the seams against the real system (run
+// under Wine): the registry store with the settings persistence over it,
+// display modes, and the loading dialog's centring.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/win32/WinDisplayModes.h"
+#include "platform/win32/WinLoadingDialog.h"
+#include "platform/win32/WinRegistryStore.h"
+#include "settings/RegistryPersistence.h"
+#include "settings/SettingsNode.h"
+
+namespace vantolux {
+namespace {
+
+// A saver title of the test's own, whose key is removed before and after.
+class RegistryFixture : public ::testing::Test {
+protected:
+    const std::string title = "Vantolux Windows Test " + std::to_string(GetCurrentProcessId());
+    WinRegistryStore store;
+
+    void SetUp() override { removeKey(); }
+    void TearDown() override { removeKey(); }
+
+    void removeKey() { RegDeleteTreeA(HKEY_CURRENT_USER, saverKeyPath(title).c_str()); }
+
+    HKEY openSaverKey(const std::string& below = "") {
+        std::string path = saverKeyPath(title);
+        if (!below.empty()) path += "\\" + below;
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return nullptr;
+        return key;
+    }
+};
+
+TEST_F(RegistryFixture, SavedTreeLoadsBackWithKindsAndValues) {
+    SettingsNode saved;
+    writeSetting(saved, "Theme/Dynamics/Speed", 750);
+    writeSetting(saved, "Debug/Log", 1);
+    saved.path("Theme/Name").setString("Toy Box");
+    saveRegistry(store, saved, title);
+
+    SettingsNode loaded;
+    writeSetting(loaded, "Theme/Dynamics/Speed", 500);
+    loadRegistry(store, loaded, title);
+    EXPECT_EQ(loaded.path("Theme/Dynamics/Speed").integer(), 750);
+    EXPECT_EQ(loaded.path("Theme/Dynamics/Speed").kind(), SettingsNode::kInteger);
+    EXPECT_EQ(loaded.path("Debug/Log").integer(), 1);
+    EXPECT_EQ(loaded.path("Theme/Name").kind(), SettingsNode::kString);
+    EXPECT_EQ(loaded.path("Theme/Name").string(), "Toy Box");
+}
+
+TEST_F(RegistryFixture, KeysAreRealRegistryKeysWithDwordAndStringValues) {
+    SettingsNode saved;
+    writeSetting(saved, "Theme/Dynamics/Objects", 42);
+    saved.path("Theme/Caption").setString("abc");
+    saveRegistry(store, saved, title);
+
+    HKEY key = openSaverKey("Theme\\Dynamics");
+    ASSERT_NE(key, nullptr);
+    DWORD type = 0, value = 0, size = sizeof(value);
+    ASSERT_EQ(RegQueryValueExA(key, "Objects", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, DWORD(REG_DWORD));
+    EXPECT_EQ(value, 42u);
+    RegCloseKey(key);
+
+    key = openSaverKey("Theme");
+    ASSERT_NE(key, nullptr);
+    char text[16] = {};
+    size = sizeof(text);
+    ASSERT_EQ(RegQueryValueExA(key, "Caption", nullptr, &type, reinterpret_cast<BYTE*>(text), &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, DWORD(REG_SZ));
+    EXPECT_EQ(size, 4u);  // the terminating zero is stored
+    EXPECT_STREQ(text, "abc");
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryFixture, NamesLongerThan255CharactersAreSkippedAndTheRestIsRead) {
+    SettingsNode saved;
+    writeSetting(saved, "Theme/Dynamics/Size", 1);
+    saveRegistry(store, saved, title);
+    HKEY key = openSaverKey("Theme\\Dynamics");
+    ASSERT_NE(key, nullptr);
+    const DWORD one = 1, seven = 7;
+    const std::string longName(300, 'x');
+    const std::string longestName(255, 'y');
+    ASSERT_EQ(RegSetValueExA(key, longName.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key, longestName.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&seven), 4),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key, "Speed", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&seven), 4), ERROR_SUCCESS);
+    RegCloseKey(key);
+
+    SettingsNode loaded;
+    loadRegistry(store, loaded, title);
+    const SettingsNode& dynamics = loaded.path("Theme/Dynamics");
+    EXPECT_EQ(dynamics.find(longName), nullptr);
+    ASSERT_NE(dynamics.find(longestName), nullptr);
+    EXPECT_EQ(dynamics.find(longestName)->integer(), 7);
+    EXPECT_EQ(loaded.path("Theme/Dynamics/Speed").integer(), 7);
+    EXPECT_EQ(loaded.path("Theme/Dynamics/Size").integer(), 1);
+}
+
+TEST_F(RegistryFixture, BackslashInTheTitleNamesADeeperKeyBelowTheSaversKey) {
+    SettingsNode saved;
+    writeSetting(saved, "Debug/Log", 1);
+    const std::string deeper = title + "\\Inner";
+    saveRegistry(store, saved, deeper);
+    HKEY key = openSaverKey("Inner\\Debug");
+    EXPECT_NE(key, nullptr);
+    if (key) RegCloseKey(key);
+}
+
+TEST_F(RegistryFixture, MissingKeyLoadsNothing) {
+    SettingsNode loaded;
+    writeSetting(loaded, "Theme/Dynamics/Speed", 500);
+    loadRegistry(store, loaded, title);
+    EXPECT_EQ(loaded.path("Theme/Dynamics/Speed").integer(), 500);
+    EXPECT_EQ(openSaverKey(), nullptr);
+}
+
+TEST(WinRegistryStore, PathsWithEmptyPartsAreRefused) {
+    WinRegistryStore store;
+    for (const char* path : {"\\Software", "Software\\", "Software\\\\Vantolux"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(store.openKey(RegistryStore::kCurrentUser, path), 0u);
+        EXPECT_EQ(store.createKey(RegistryStore::kCurrentUser, path, kRegistryKeyClass), 0u);
+    }
+}
+
+TEST(WinDisplayModes, CurrentModeAndListDescribeARealScreen) {
+    WinDisplayModes display;
+    const DisplayModeSettings current = display.currentMode();
+    EXPECT_EQ(current.width, uint32_t(GetSystemMetrics(SM_CXSCREEN)));
+    EXPECT_EQ(current.height, uint32_t(GetSystemMetrics(SM_CYSCREEN)));
+    DisplayModeSettings first;
+    ASSERT_TRUE(display.modeAt(0, first));
+    EXPECT_GT(first.width, 0u);
+    EXPECT_GT(first.bitDepth, 0u);
+    // The current mode can always be set again.
+    EXPECT_TRUE(display.testMode(current));
+}
+
+TEST(CentreWindow, CentresOnTheDesktopKeepingTheSize) {
+    HWND window = CreateWindowExA(0, "STATIC", "centre me", WS_POPUP, 3, 5, 200, 100, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(window, nullptr);
+    centreWindow(window);
+    RECT desktop{}, own{};
+    GetWindowRect(GetDesktopWindow(), &desktop);
+    GetWindowRect(window, &own);
+    EXPECT_EQ(own.right - own.left, 200);
+    EXPECT_EQ(own.bottom - own.top, 100);
+    EXPECT_EQ(own.left, desktop.left + ((desktop.right - desktop.left) - 200) / 2);
+    EXPECT_EQ(own.top, desktop.top + ((desktop.bottom - desktop.top) - 100) / 2);
+    DestroyWindow(window);
+}
+
+} // namespace
+} // namespace vantolux
