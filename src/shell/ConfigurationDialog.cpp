@@ -1,5 +1,9 @@
 #include "shell/ConfigurationDialog.h"
 
+#include <cctype>
+#include <string>
+#include <string_view>
+
 #include "platform/DialogSeam.h"
 #include "platform/MessageBoxSeam.h"
 #include "scene/SceneTables.h"
@@ -24,6 +28,18 @@ public:
 
 // The messages the common handling sees before the theme; the theme's answer
 // to them is the dialog's answer, 1 without a theme.
+// The package is outside input: "open" on a local path or another scheme
+// would start a program of its choosing, so only web addresses go to the shell.
+bool isWebAddress(const std::string& address) {
+    auto startsWith = [&](std::string_view scheme) {
+        if (address.size() <= scheme.size()) return false;
+        for (size_t i = 0; i < scheme.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(address[i])) != scheme[i]) return false;
+        return true;
+    };
+    return startsWith("http://") || startsWith("https://");
+}
+
 bool handledInCommon(uint32_t message) {
     return message == kWmInitDialog || message == kWmDisplayChange || message == kWmCommand ||
            message == kWmParentNotify;
@@ -102,7 +118,8 @@ void ConfigurationDialog::command(uintptr_t dialog, int control, uint32_t notifi
         break;
     }
     case config_dialog::kWebLink:
-        if (notification == kBnClicked) host_.openInShell(dialog, scene().playback.web);
+        if (notification == kBnClicked && isWebAddress(scene().playback.web))
+            host_.openInShell(dialog, scene().playback.web);
         break;
     case config_dialog::kResolution:
         if (notification == kCbnSelChange && controls)

@@ -244,6 +244,25 @@ TEST_F(ConfigurationDialogTest, WebLinkClickOpensTheAddressAndTheCreditLineDoesN
     EXPECT_TRUE(dialogs.called("openInShell " + std::to_string(kDialog) + " http://example.invalid/saver"));
 }
 
+class WebLinkAddress : public ConfigurationDialogTest,
+                       public ::testing::WithParamInterface<std::pair<const char*, bool>> {};
+
+TEST_P(WebLinkAddress, OnlyWebAddressesGoToTheShell) {
+    scene().playback.web = GetParam().first;
+    ScreenSaver saver(stage.windows, stage.display, stage.settings);
+    ConfigurationDialog dialog(dialogs, saver, stage.registry, stage.settings);
+    send(dialog, kWmCommand, click(config_dialog::kWebLink));
+    EXPECT_EQ(dialogs.called("openInShell " + std::to_string(kDialog) + " " + GetParam().first), GetParam().second);
+}
+
+INSTANTIATE_TEST_SUITE_P(ConfigurationDialog, WebLinkAddress,
+                         ::testing::Values(std::pair{"https://example.invalid/", true},
+                                           std::pair{"HTTP://EXAMPLE.INVALID/", true},
+                                           std::pair{"http://", false}, std::pair{"", false},
+                                           std::pair{"C:\\Windows\\System32\\cmd.exe", false},
+                                           std::pair{"file:///C:/evil.exe", false},
+                                           std::pair{"javascript:alert(1)", false}));
+
 TEST_F(ConfigurationDialogTest, DriverButtonOpensTheDriverDialogOwnedByTheDialog) {
     ScreenSaver saver(stage.windows, stage.display, stage.settings);
     ConfigurationDialog dialog(dialogs, saver, stage.registry, stage.settings);

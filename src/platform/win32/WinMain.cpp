@@ -7,7 +7,10 @@
 #include <string>
 
 #include "platform/Clock.h"
+#include "platform/DialogSeam.h"
 #include "platform/win32/WglLoader.h"
+#include "platform/win32/WinConfigurationDialogHost.h"
+#include "platform/win32/WinDialogSeam.h"
 #include "platform/win32/WglPixelFormatDriver.h"
 #include "platform/win32/WinClock.h"
 #include "platform/win32/WinDisplayModes.h"
@@ -20,6 +23,7 @@
 #include "render/Texture.h"
 #include "settings/SettingsNode.h"
 #include "shell/CommandLine.h"
+#include "shell/ConfigurationDialog.h"
 #include "shell/Runners.h"
 
 namespace {
@@ -60,8 +64,17 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     WinDisplayModes display;
     WinRegistryStore registry;
     WinLoadingDialog loading;
-    ShellPlatform platform{windows, display, registry, loading, messageBox, settingsRoot(), programPath(), {}};
+    WinConfigurationDialogHost dialogs;
+    WinDialogSeam dialogControls;
+    installDialogSeam(&dialogControls);
+    auto configure = [&](uintptr_t owner) {
+        ConfigurationPlatform configuration{dialogs, windows, display, registry, messageBox, settingsRoot()};
+        runConfigurationDialog(configuration, owner);
+    };
+    ShellPlatform platform{windows, display, registry, loading, messageBox, settingsRoot(), programPath(), configure};
     const int exitCode = runScreenSaver(platform, commandLine);
+
+    installDialogSeam(nullptr);
 
     setTextureHttpClient(nullptr);
     installClock(nullptr);
