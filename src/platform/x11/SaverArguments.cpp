@@ -9,6 +9,7 @@ namespace vantolux {
 const char* const kSaverUsage =
     "usage: vantolux [/s | /t | /p WINDOW | /c | /a]            Windows screen-saver switches\n"
     "       vantolux -root | -window-id WINDOW                  draw into an X window\n"
+    "       vantolux -window                                    play in a window of its own\n"
     "       vantolux --set PATH=VALUE [PATH=VALUE ...] [switch]  store integer settings\n"
     "WINDOW is decimal or 0x-hex. XSCREENSAVER_WINDOW names the window to draw into.\n";
 
@@ -63,6 +64,8 @@ SaverInvocation parseSaverArguments(const std::vector<std::string>& arguments, c
                 invocation.error = "--set wants at least one PATH=VALUE";
                 return invocation;
             }
+        } else if (argument == "-window" || argument == "--window") {
+            invocation.ownWindow = true;
         } else if (argument == "-root" || argument == "--root") {
             root = true;
         } else if (argument == "-window-id" || argument == "--window-id") {
@@ -78,6 +81,10 @@ SaverInvocation parseSaverArguments(const std::vector<std::string>& arguments, c
         }
     }
 
+    if (invocation.ownWindow) {
+        invocation.commandLine = {RunMode::Preview, rootWindow};
+        return invocation;
+    }
     uintptr_t named = 0;
     const bool hasNamed = xscreensaverWindow && parseWindowId(xscreensaverWindow, named);
     if (windowId || root || (hasNamed && !windowsSwitch && invocation.settings.empty())) {

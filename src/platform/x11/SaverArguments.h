@@ -14,6 +14,9 @@ struct SaverInvocation {
     // Draw over the whole of `commandLine.window` (XScreenSaver's -root and
     // -window-id), following its size, as XScreenSaver's own hacks do.
     bool drawIntoWindow = false;
+    // -window: a window of its own on the desktop, closed by its window
+    // manager's close button or Ctrl-C (a preview whose parent is the root).
+    bool ownWindow = false;
     // --set PATH=VALUE pairs, stored before anything runs.
     std::vector<std::pair<std::string, int32_t>> settings;
     // Only --set was given: store and stop.
@@ -25,7 +28,7 @@ struct SaverInvocation {
 // /p ID, /c, /a) work as on Windows, with X window identifiers as handles;
 // -root draws on the root window, or on the window XSCREENSAVER_WINDOW names
 // when that is set; -window-id ID (decimal or 0x-hex) draws into ID, as does
-// XSCREENSAVER_WINDOW alone. `xscreensaverWindow` is that variable (or null).
+// XSCREENSAVER_WINDOW alone; -window plays in a window of its own. `xscreensaverWindow` is that variable (or null).
 SaverInvocation parseSaverArguments(const std::vector<std::string>& arguments, const char* xscreensaverWindow,
                                     uintptr_t rootWindow);
 

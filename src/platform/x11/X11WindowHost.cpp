@@ -30,11 +30,17 @@ X11WindowHost::X11WindowHost(Display* display, GlxPixelFormatDriver& driver, uin
     framePeriod_ = std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(1000000 / rate));
     nextFrame_ = Clock::now();
 
+    deleteWindow_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
     static char noBits[8] = {};
     Pixmap blank = XCreateBitmapFromData(display_, DefaultRootWindow(display_), noBits, 8, 8);
     XColor black{};
     blankCursor_ = XCreatePixmapCursor(display_, blank, blank, &black, &black, 0, 0);
     XFreePixmap(display_, blank);
+}
+
+void X11WindowHost::setTopLevelSize(uint32_t width, uint32_t height) {
+    topLevelWidth_ = width;
+    topLevelHeight_ = height;
 }
 
 X11WindowHost::~X11WindowHost() {
@@ -62,6 +68,7 @@ uintptr_t X11WindowHost::create(Window parent, int32_t x, int32_t y, uint32_t wi
     XStoreName(display_, window, "Vantolux");
     XClassHint hint{const_cast<char*>("vantolux"), const_cast<char*>("Vantolux")};
     XSetClassHint(display_, window, &hint);
+    if (!fullScreen && parent == DefaultRootWindow(display_)) XSetWMProtocols(display_, window, &deleteWindow_, 1);
 
     Entry& entry = windows_[window];
     entry.procedure = &procedure;
@@ -98,6 +105,10 @@ uintptr_t X11WindowHost::createChildWindow(uintptr_t parent, int32_t x, int32_t 
         XSelectInput(display_, Window(parent), StructureNotifyMask);
         deliverCreation(window, procedure, size.width, size.height);
         return window;
+    }
+    if (parent == DefaultRootWindow(display_)) {
+        width = topLevelWidth_;
+        height = topLevelHeight_;
     }
     const uintptr_t window = create(Window(parent), x, y, width, height, false, procedure);
     if (window) deliverCreation(window, procedure, width, height);
@@ -225,6 +236,12 @@ void X11WindowHost::handleEvent(XEvent& event, uint32_t& message) {
         entry.height = height;
         message = kWmSize;
         procedure.windowHandler(window, kWmSize, 0, makePointParam(width, height));
+        return;
+    }
+    if (event.type == ClientMessage && Atom(event.xclient.data.l[0]) == deleteWindow_) {
+        // The window manager's close button: the host closes the window.
+        message = kWmClose;
+        procedure.windowHandler(window, kWmClose, 0, 0);
         return;
     }
     if (event.type == Expose) {

@@ -27,6 +27,9 @@ public:
     // given window, whatever the position and size asked for, and follows
     // the window's size from then on.
     void fillParentWindows(bool fill) { fillParent_ = fill; }
+    // A child of the root window is a window of its own on the desktop: it
+    // gets this size and a close button from the window manager.
+    void setTopLevelSize(uint32_t width, uint32_t height);
 
     void registerWindowClass() override {}
     void unregisterWindowClass() override {}
@@ -78,6 +81,9 @@ private:
     Cursor blankCursor_ = 0;
     int cursorCount_ = 0;
     bool fillParent_ = false;
+    uint32_t topLevelWidth_ = 800;
+    uint32_t topLevelHeight_ = 600;
+    Atom deleteWindow_ = 0;
     std::map<uintptr_t, uintptr_t> followed_;  // window of another program -> our child filling it
     bool quitPending_ = false;
     bool closing_ = false;
