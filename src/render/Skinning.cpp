@@ -3,6 +3,8 @@
 #include "render/Skinning.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "render/Model.h"
@@ -72,6 +74,18 @@ void prepareBones(const Mesh& mesh, const Model& model) {
     }
 }
 
+// normalise() on a four-float column: the same result, with one vector
+// division for all three components. A vertex without any bone keeps a zero
+// normal, which stays zero.
+Vec3 normaliseColumn(float (&v)[4]) {
+    const float lengthSquared = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+    if (lengthSquared <= std::numeric_limits<float>::min()) return Vec3(0.0f);
+    const float length = std::sqrt(lengthSquared);
+    alignas(16) float unit[4];
+    for (int r = 0; r < 4; ++r) unit[r] = v[r] / length;
+    return Vec3(unit[0], unit[1], unit[2]);
+}
+
 // Weighted sum of the bones' moves of one vertex; the weights are used as
 // stored, not normalised. Written as whole four-float columns so the
 // compiler can keep each in one vector register.
@@ -100,8 +114,7 @@ void skinVertex(const Vertex& in, const VertexWeights* record, const BoneSkin* s
         }
     }
     out.position = Vec3(position[0], position[1], position[2]);
-    // A vertex without any bone keeps a zero normal, which stays zero.
-    out.normal = normalise(Vec3(normal[0], normal[1], normal[2]));
+    out.normal = normaliseColumn(normal);
 }
 
 } // namespace
