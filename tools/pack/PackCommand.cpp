@@ -1,4 +1,5 @@
 #include "pack/PackCommand.h"
+#include "pack/XScreenSaverConfig.h"
 
 #include <filesystem>
 #include <fstream>
@@ -9,11 +10,13 @@
 namespace vantolux::pack {
 
 const char* const kPackUsage =
-    "usage: vantolux-pack SCENE.json -o OUT [--runtime EXE] [--raw] [--sync-flush]\n"
+    "usage: vantolux-pack SCENE.json -o OUT [--runtime EXE] [--raw] [--sync-flush] [--xscreensaver-config XML]\n"
     "  -o OUT         where to write the result\n"
     "  --runtime EXE  write a copy of EXE with the package container appended\n"
     "  --raw          write the inflated package bytes instead of a container\n"
-    "  --sync-flush   end the compressed stream at a sync flush, with no final block\n";
+    "  --sync-flush   end the compressed stream at a sync flush, with no final block\n"
+    "  --xscreensaver-config XML  also write an XScreenSaver description of the saver\n"
+    "                 (sliders and check boxes that pass --set to it)\n";
 
 namespace {
 
@@ -49,6 +52,8 @@ std::optional<PackOptions> parsePackArguments(const std::vector<std::string>& ar
             if (!value(options.output)) return std::nullopt;
         } else if (a == "--runtime") {
             if (!value(options.runtime)) return std::nullopt;
+        } else if (a == "--xscreensaver-config") {
+            if (!value(options.xscreensaverConfig)) return std::nullopt;
         } else if (a == "--raw") {
             options.raw = true;
         } else if (a == "--sync-flush") {
@@ -107,6 +112,11 @@ int runPack(const std::vector<std::string>& arguments, std::ostream& out, std::o
         if (!options->runtime.empty()) {
             // The result is a program like the runtime: keep its permissions.
             std::filesystem::permissions(options->output, std::filesystem::status(options->runtime).permissions());
+        }
+        if (!options->xscreensaverConfig.empty()) {
+            const std::string program = std::filesystem::path(options->output).filename().string();
+            const std::string xml = xscreensaverConfig(packageBytes(scene), program);
+            writeBytes(options->xscreensaverConfig, std::vector<uint8_t>(xml.begin(), xml.end()));
         }
     } catch (const std::exception& e) {
         err << "vantolux-pack: " << e.what() << "\n";

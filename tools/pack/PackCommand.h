@@ -16,6 +16,7 @@ struct PackOptions {
     bool raw = false;        // the inflated package instead of a container
     bool syncFlush = false;  // end the zlib stream at a sync flush, with no final block
     bool help = false;
+    std::string xscreensaverConfig;  // where to write an XScreenSaver description, if anywhere
 };
 
 extern const char* const kPackUsage;
