@@ -1,5 +1,7 @@
 #include "support/ShellStage.h"
 
+#include <algorithm>
+
 #include "render/OpenGL.h"
 #include "scene/PackageWriter.h"
 #include "themes/Theme.h"
@@ -22,6 +24,12 @@ ShellStage::~ShellStage() {
     OpenGL::useSettings(nullptr);
     OpenGL::setPlatform(nullptr, nullptr, nullptr);
     releaseTheme();
+}
+
+size_t ShellStage::linesContaining(const std::string& text) const {
+    const std::vector<std::string> lines = log.lines();
+    return size_t(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& line) { return line.find(text) != std::string::npos; }));
 }
 
 ShellPlatform ShellStage::platform(const std::string& programPath) {

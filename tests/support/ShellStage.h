@@ -31,6 +31,9 @@ public:
     ShellStage(const ShellStage&) = delete;
     ShellStage& operator=(const ShellStage&) = delete;
 
+    // How many captured log lines contain `text`.
+    size_t linesContaining(const std::string& text) const;
+
     // The platform of a run reading the package from `programPath`.
     ShellPlatform platform(const std::string& programPath = {});
 

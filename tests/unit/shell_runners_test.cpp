@@ -28,11 +28,7 @@ protected:
         parts.themeSelector = kThemeLogo;
         test::writeSaver(file, parts);
     }
-    size_t count(const std::string& text) {
-        const std::vector<std::string> lines = stage.log.lines();
-        return size_t(std::count_if(lines.begin(), lines.end(),
-                                    [&](const std::string& l) { return l.find(text) != std::string::npos; }));
-    }
+    size_t count(const std::string& text) { return stage.linesContaining(text); }
     int run(RunMode mode, uintptr_t window) {
         ShellPlatform platform = stage.platform(file.path());
         return runScreenSaver(platform, {mode, window});

@@ -32,11 +32,7 @@ protected:
         const LoadOutcome outcome = loadScreenSaver(file.path(), nullptr, stage.registry, stage.settings);
         ASSERT_TRUE(outcome.loaded) << outcome.problem;
     }
-    size_t count(const std::string& line) {
-        const std::vector<std::string> lines = stage.log.lines();
-        return size_t(std::count_if(lines.begin(), lines.end(),
-                                    [&](const std::string& l) { return l.find(line) != std::string::npos; }));
-    }
+    size_t count(const std::string& text) { return stage.linesContaining(text); }
     // Runs one timer tick and the paint it asks for.
     void frame(ScreenSaver& saver) {
         saver.windowHandler(saver.window(), kWmTimer, ScreenSaver::kTimerId, 0);
