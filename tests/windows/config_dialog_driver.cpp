@@ -1,0 +1,398 @@
+// Drives a saver's configuration dialog from outside, as a person would: it
+// starts the saver, finds its dialog, reads and changes controls through
+// their own messages, presses buttons, saves screenshots, and checks what
+// reached the registry. One check per run; prints "ok" or why not and exits
+// with 0 only when everything held.
+//
+// Usage: config_dialog_driver CHECK SAVER TITLE OUTDIR [ARGS...]
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string g_fault;
+
+bool expect(bool condition, const std::string& why) {
+    if (!condition && g_fault.empty()) g_fault = why;
+    return condition;
+}
+
+// ---- the saver process -------------------------------------------------------
+
+struct Saver {
+    PROCESS_INFORMATION process{};
+    bool started = false;
+
+    bool start(const std::string& path, const std::string& arguments) {
+        std::string commandLine = "\"" + path + "\"" + (arguments.empty() ? "" : " " + arguments);
+        STARTUPINFOA startup{};
+        startup.cb = sizeof(startup);
+        started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                 &process) != 0;
+        return started;
+    }
+    // The exit code, or -1 when the saver is still running after `seconds`.
+    long finish(int seconds) {
+        if (!started) return -1;
+        if (WaitForSingleObject(process.hProcess, DWORD(seconds) * 1000) != WAIT_OBJECT_0) return -1;
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        return long(code);
+    }
+    ~Saver() {
+        if (!started) return;
+        if (WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 99);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+};
+
+// ---- finding windows -----------------------------------------------------------
+
+struct Search {
+    DWORD processId;
+    const char* className;
+    std::string caption;  // empty: any
+    HWND parent;          // null: top-level windows
+    HWND found = nullptr;
+};
+
+std::string windowText(HWND window) {
+    char text[1024] = {};
+    GetWindowTextA(window, text, sizeof(text));
+    return text;
+}
+
+std::string classOf(HWND window) {
+    char name[256] = {};
+    GetClassNameA(window, name, sizeof(name));
+    return name;
+}
+
+BOOL CALLBACK matchWindow(HWND window, LPARAM lParam) {
+    auto* search = reinterpret_cast<Search*>(lParam);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search->processId || !IsWindowVisible(window)) return TRUE;
+    if (classOf(window) != search->className) return TRUE;
+    if (!search->caption.empty() && windowText(window) != search->caption) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+// Polls for a window of the saver's process for up to `seconds`.
+HWND waitForWindow(const Saver& saver, const char* className, const std::string& caption, HWND parent,
+                   int seconds) {
+    for (int i = 0; i < seconds * 10; ++i) {
+        Search search{saver.process.dwProcessId, className, caption, parent};
+        if (parent)
+            EnumChildWindows(parent, matchWindow, LPARAM(&search));
+        else
+            EnumWindows(matchWindow, LPARAM(&search));
+        if (search.found) return search.found;
+        Sleep(100);
+    }
+    return nullptr;
+}
+
+bool waitUntilGone(HWND window, int seconds) {
+    for (int i = 0; i < seconds * 10; ++i) {
+        if (!IsWindow(window)) return true;
+        Sleep(100);
+    }
+    return false;
+}
+
+// ---- controls ------------------------------------------------------------------
+
+std::string itemText(HWND dialog, int item) {
+    char text[4096] = {};
+    GetDlgItemTextA(dialog, item, text, sizeof(text));
+    return text;
+}
+
+void press(HWND dialog, int button) {
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), LPARAM(GetDlgItem(dialog, button)));
+}
+
+void moveTrackbar(HWND dialog, int item, int position) {
+    HWND bar = GetDlgItem(dialog, item);
+    SendMessageA(bar, TBM_SETPOS, TRUE, position);
+    SendMessageA(dialog, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), LPARAM(bar));
+}
+
+void chooseListItem(HWND dialog, int item, int index) {
+    SendDlgItemMessageA(dialog, item, CB_SETCURSEL, WPARAM(index), 0);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(item, CBN_SELCHANGE), LPARAM(GetDlgItem(dialog, item)));
+}
+
+// Wine does not carry CB_GETLBTEXT's text across processes, so each item is
+// selected in turn (which sends no notification) and read as the combo box's
+// own text, asked for with WM_GETTEXT (GetWindowText would only read the
+// caption stored for a window of another process); the selection is put back
+// afterwards.
+std::vector<std::string> listItems(HWND dialog, int item) {
+    std::vector<std::string> items;
+    HWND list = GetDlgItem(dialog, item);
+    const LRESULT selected = SendMessageA(list, CB_GETCURSEL, 0, 0);
+    const LRESULT count = SendMessageA(list, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        SendMessageA(list, CB_SETCURSEL, WPARAM(i), 0);
+        char text[512] = {};
+        SendMessageA(list, WM_GETTEXT, sizeof(text), LPARAM(text));
+        items.push_back(text);
+    }
+    SendMessageA(list, CB_SETCURSEL, WPARAM(selected), 0);
+    return items;
+}
+
+// ---- screenshots ---------------------------------------------------------------
+
+// The screen's pixels under the window, as a 24-bit BMP file.
+bool screenshot(HWND window, const std::string& path) {
+    RECT r{};
+    if (window)
+        GetWindowRect(window, &r);
+    else
+        r = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    if (width <= 0 || height <= 0) return false;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+    SelectObject(memory, old);
+
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof(info);
+    info.biWidth = width;
+    info.biHeight = height;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    info.biCompression = BI_RGB;
+    const DWORD stride = DWORD((width * 3 + 3) & ~3);
+    std::vector<char> pixels(size_t(stride) * size_t(height));
+    GetDIBits(memory, bitmap, 0, UINT(height), pixels.data(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof(file) + sizeof(info);
+    file.bfSize = file.bfOffBits + DWORD(pixels.size());
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&file), sizeof(file));
+    out.write(reinterpret_cast<const char*>(&info), sizeof(info));
+    out.write(pixels.data(), std::streamsize(pixels.size()));
+    return bool(out);
+}
+
+// ---- the registry --------------------------------------------------------------
+
+std::string saverKey(const std::string& title, const std::string& subkey) {
+    return "Software\\Vantolux\\ScreenSavers\\" + title + (subkey.empty() ? "" : "\\" + subkey);
+}
+
+bool keyExists(const std::string& path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+}
+
+bool readDword(const std::string& path, const std::string& name, long& value) {
+    DWORD data = 0, size = sizeof(data), type = 0;
+    if (RegGetValueA(HKEY_CURRENT_USER, path.c_str(), name.c_str(), RRF_RT_ANY, &type, &data, &size) !=
+            ERROR_SUCCESS ||
+        type != REG_DWORD)
+        return false;
+    value = long(int32_t(data));
+    return true;
+}
+
+bool expectDword(const std::string& title, const std::string& subkey, const std::string& name, long expected) {
+    long value = 0;
+    const std::string where = subkey + "\\" + name;
+    if (!expect(readDword(saverKey(title, subkey), name, value), "no DWORD " + where + " in the registry"))
+        return false;
+    return expect(value == expected,
+                  where + " is " + std::to_string(value) + ", expected " + std::to_string(expected));
+}
+
+// ---- the checks ----------------------------------------------------------------
+
+struct Run {
+    std::string saverPath, title, outDir;
+    std::vector<std::string> args;
+    Saver saver;
+    HWND dialog = nullptr;
+
+    std::string caption() const { return title.empty() ? "Configure Screen Saver" : title; }
+    std::string arg(size_t i) const { return i < args.size() ? args[i] : std::string(); }
+    long number(size_t i) const { return std::strtol(arg(i).c_str(), nullptr, 0); }
+
+    bool open(const std::string& mode = "/c") {
+        if (!expect(saver.start(saverPath, mode), "the saver did not start")) return false;
+        dialog = waitForWindow(saver, "#32770", caption(), nullptr, 150);
+        return expect(dialog != nullptr, "no dialog captioned \"" + caption() + "\"");
+    }
+    bool close(int button, long exitCode = 0) {
+        press(dialog, button);
+        const long code = saver.finish(60);
+        return expect(code == exitCode, "the saver ended with " + std::to_string(code));
+    }
+    void shoot(HWND window, const std::string& name) {
+        expect(screenshot(window, outDir + "\\" + name + ".bmp"), "screenshot " + name + " not saved");
+    }
+};
+
+// ARGS: author web left top width height [saver arguments]
+void checkOpens(Run& run) {
+    if (!run.open(run.arg(6))) return;
+    expect(run.caption() == windowText(run.dialog), "caption is \"" + windowText(run.dialog) + "\"");
+    expect(itemText(run.dialog, 1002) == run.arg(0), "credit line is \"" + itemText(run.dialog, 1002) + "\"");
+    expect(itemText(run.dialog, 1006) == run.arg(1), "web link is \"" + itemText(run.dialog, 1006) + "\"");
+    HWND preview = waitForWindow(run.saver, "Vantolux", "", run.dialog, 60);
+    if (expect(preview != nullptr, "no live preview child of class Vantolux")) {
+        RECT r{};
+        GetWindowRect(preview, &r);
+        POINT corner{r.left, r.top};
+        ScreenToClient(run.dialog, &corner);
+        const long got[] = {corner.x, corner.y, r.right - r.left, r.bottom - r.top};
+        for (int i = 0; i < 4; ++i)
+            expect(got[i] == run.number(size_t(2 + i)),
+                   "preview place " + std::to_string(got[0]) + "," + std::to_string(got[1]) + " " +
+                       std::to_string(got[2]) + "x" + std::to_string(got[3]));
+    }
+    const auto resolutions = listItems(run.dialog, 1014);
+    expect(!resolutions.empty() && resolutions.front() == "Desktop",
+           "Resolution list starts with \"" + (resolutions.empty() ? "" : resolutions.front()) + "\" of " +
+               std::to_string(resolutions.size()));
+    Sleep(2000);  // a few preview frames for the picture
+    run.shoot(run.dialog, "config-" + run.arg(7));
+    run.close(IDCANCEL);
+}
+
+// ARGS: trackbar subkey name value
+void checkTrackbarOk(Run& run) {
+    if (!run.open()) return;
+    moveTrackbar(run.dialog, int(run.number(0)), int(run.number(3)));
+    if (!run.close(IDOK)) return;
+    expectDword(run.title, run.arg(1), run.arg(2), run.number(3));
+    // The whole tree is saved, not only what changed.
+    expect(keyExists(saverKey(run.title, "Display")), "no Display key: the tree was not saved whole");
+    expect(keyExists(saverKey(run.title, "OpenGL\\Extensions")), "no OpenGL\\Extensions key");
+}
+
+// ARGS: trackbar
+void checkCancel(Run& run) {
+    const bool existedBefore = keyExists(saverKey(run.title, ""));
+    if (!run.open()) return;
+    moveTrackbar(run.dialog, int(run.number(0)), 3);
+    chooseListItem(run.dialog, 1014, 0);
+    if (!run.close(IDCANCEL)) return;
+    expect(existedBefore || !keyExists(saverKey(run.title, "")), "Cancel wrote to the registry");
+}
+
+void checkDesktop(Run& run) {
+    if (!run.open()) return;
+    chooseListItem(run.dialog, 1014, 0);
+    if (!run.close(IDOK)) return;
+    for (const char* name : {"Width", "Height", "BitDepth", "RefreshRate"}) expectDword(run.title, "Display", name, 0);
+}
+
+void checkPreview(Run& run) {
+    if (!run.open()) return;
+    HWND small = waitForWindow(run.saver, "Vantolux", "", run.dialog, 60);
+    expect(small != nullptr, "no small preview before Preview");
+    press(run.dialog, 3);
+    HWND full = waitForWindow(run.saver, "Vantolux", "", nullptr, 60);
+    if (!expect(full != nullptr, "no full-screen Vantolux window after Preview")) return;
+    expect((GetWindowLongA(full, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, "the full-screen window is not top-most");
+    RECT r{};
+    GetWindowRect(full, &r);
+    expect(r.right - r.left == GetSystemMetrics(SM_CXSCREEN) && r.bottom - r.top == GetSystemMetrics(SM_CYSCREEN),
+           "the full-screen window does not cover the screen");
+    Sleep(3000);
+    run.shoot(nullptr, "config-preview-fullscreen");
+    PostMessageA(full, WM_KEYDOWN, VK_SPACE, 0);
+    expect(waitUntilGone(full, 30), "a key did not close the full-screen preview");
+    expect(waitForWindow(run.saver, "Vantolux", "", run.dialog, 60) != nullptr, "the small preview did not return");
+    run.close(IDCANCEL);
+}
+
+// ARGS: items-with-Random(0/1) camera-count selected-index [choose-index expected-setting]
+void checkMovieList(Run& run) {
+    if (!run.open()) return;
+    const auto items = listItems(run.dialog, 1015);
+    const bool random = !items.empty() && items.front() == "Random";
+    expect(random == (run.number(0) != 0), random ? "\"Random\" is listed" : "\"Random\" is missing");
+    expect(long(items.size()) == run.number(1) + (random ? 1 : 0), std::to_string(items.size()) + " list items");
+    const long selected = long(SendDlgItemMessageA(run.dialog, 1015, CB_GETCURSEL, 0, 0));
+    expect(selected == run.number(2), "item " + std::to_string(selected) + " selected");
+    if (run.arg(3).empty()) {
+        run.close(IDCANCEL);
+        return;
+    }
+    chooseListItem(run.dialog, 1015, int(run.number(3)));
+    if (run.close(IDOK)) expectDword(run.title, "Theme\\Movie", "Camera", run.number(4));
+}
+
+// ARGS: ok|cancel
+void checkDriver(Run& run) {
+    const bool ok = run.arg(0) == "ok";
+    if (!run.open()) return;
+    press(run.dialog, 4);
+    HWND driver = waitForWindow(run.saver, "#32770", "OpenGL Driver", nullptr, 60);
+    if (!expect(driver != nullptr, "no OpenGL Driver dialog")) return;
+    for (int item : {1050, 1051, 1052})
+        expect(!itemText(driver, item).empty(), "driver string " + std::to_string(item) + " is empty");
+    expect(itemText(driver, 1009).find("GL_") != std::string::npos, "no extension string");
+    expect(IsWindowEnabled(GetDlgItem(driver, 1019)), "NV_depth_clamp is greyed");
+    expect(SendDlgItemMessageA(driver, 1019, BM_GETCHECK, 0, 0) == BST_CHECKED, "NV_depth_clamp not ticked");
+    if (ok) {
+        Sleep(1000);  // let every control paint
+        run.shoot(driver, "config-driver");
+    }
+    SendDlgItemMessageA(driver, 1019, BM_SETCHECK, BST_UNCHECKED, 0);
+    press(driver, ok ? IDOK : IDCANCEL);
+    expect(waitUntilGone(driver, 30), "the driver dialog did not close");
+    if (!run.close(ok ? IDOK : IDCANCEL)) return;
+    if (ok)
+        expectDword(run.title, "OpenGL\\Extensions", "NV_depth_clamp", 0);
+    else
+        expect(!keyExists(saverKey(run.title, "")), "Cancel wrote to the registry");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: config_dialog_driver CHECK SAVER TITLE OUTDIR [ARGS...]\n");
+        return 2;
+    }
+    Run run;
+    run.saverPath = argv[2];
+    run.title = argv[3];
+    run.outDir = argv[4];
+    for (int i = 5; i < argc; ++i) run.args.push_back(argv[i]);
+    const std::string check = argv[1];
+    if (check == "opens") checkOpens(run);
+    else if (check == "trackbar-ok") checkTrackbarOk(run);
+    else if (check == "cancel") checkCancel(run);
+    else if (check == "desktop") checkDesktop(run);
+    else if (check == "preview") checkPreview(run);
+    else if (check == "movie-list") checkMovieList(run);
+    else if (check == "driver") checkDriver(run);
+    else expect(false, "unknown check " + check);
+    std::printf("%s\n", g_fault.empty() ? "ok" : g_fault.c_str());
+    return g_fault.empty() ? 0 : 1;
+}
