@@ -29,7 +29,9 @@ BuildScratch& scratch() {
 
 // Triangles that have both their three indices and a face normal; a damaged
 // sub-mesh cannot make the builders read past either array.
-size_t triangleCount(const SubMesh& subMesh) { return std::min(subMesh.indices.size() / 3, subMesh.faceNormals.size()); }
+size_t triangleCount(const SubMesh& subMesh) {
+    return std::min(subMesh.indices.size() / 3, subMesh.faceNormals.size());
+}
 
 bool edgeInRange(const Edge& e, size_t triangles, size_t vertices) {
     return e.triangleA < triangles && e.triangleB < triangles && e.vertex0 < vertices && e.vertex1 < vertices;
@@ -205,7 +207,8 @@ void appendPointVolume(const SubMesh& subMesh, const Mesh& mesh, const Vec3& lig
             // face out of the volume.
             const uint16_t first = side == Side::kAlongA ? e.vertex0 : e.vertex1;
             const uint16_t second = side == Side::kAlongA ? e.vertex1 : e.vertex0;
-            const Vec4 firstPushed = pushedAt(first), secondPushed = pushedAt(second), firstAtInfinity = atInfinity(first);
+            const Vec4 firstPushed = pushedAt(first), secondPushed = pushedAt(second);
+            const Vec4 firstAtInfinity = atInfinity(first);
             *out++ = firstPushed;
             *out++ = firstAtInfinity;
             *out++ = secondPushed;

@@ -168,7 +168,8 @@ TEST_F(ShadowPixels, TwoCastingLightsEachMaskOnlyTheirOwnLight) {
 // volume the ground under the occluder is still in shadow.
 TEST_F(ShadowPixels, CameraInsideTheVolumeSeesTheShadow) {
     ShadowScene stage;
-    stage.s.tables().cameras[0]->keys = KeyedTrack<CameraState>({{0, 0, perspectiveView(Vec3(0, 0, 3), Vec3(0, 0, -1), 90)}});
+    const CameraState underTheOccluder = perspectiveView(Vec3(0, 0, 3), Vec3(0, 0, -1), 90);
+    stage.s.tables().cameras[0]->keys = KeyedTrack<CameraState>({{0, 0, underTheOccluder}});
     stage.addOccluder(translation(0, 0, 5) * scaling(2, 2, 1));  // covers -1..1 straight above
     stage.addLight(Light::kDirectional, Vec4(0, 0, 1, 0), Colour(1, 1, 1, 1));
     stage.s.finish();

@@ -230,8 +230,8 @@ protected:
 
     // Flattens the skinned model's world matrix or the second bone.
     void makeSingular() {
-        Matrix& m = GetParam().singularWorld ? skinnedModel().worldMatrix : scene().models[size_t(flatBone)]->globalMatrix;
-        m = scaling(1, 1, 0);
+        Model& flattened = GetParam().singularWorld ? skinnedModel() : *scene().models[size_t(flatBone)];
+        (GetParam().singularWorld ? flattened.worldMatrix : flattened.globalMatrix) = scaling(1, 1, 0);
     }
 };
 
