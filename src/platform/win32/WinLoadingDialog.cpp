@@ -36,6 +36,8 @@ struct LoadingContext {
 };
 
 void loaderThread(LoadingContext* context) {
+    // The main thread runs at idle priority; loading should not.
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
     (*context->load)(context->progress);
     PostMessageA(context->dialog, WM_APP, 0, 0);
 }

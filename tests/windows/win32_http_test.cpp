@@ -1,0 +1,133 @@
+// The WinINet download client against a loopback server of the test's own.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "platform/win32/WinInetHttpClient.h"
+
+namespace vantolux {
+namespace {
+
+// Answers one request with a canned response and keeps the request's text.
+class OneShotServer {
+public:
+    explicit OneShotServer(std::string response) : response_(std::move(response)) {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        int length = sizeof(address);
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        listen(listener_, 1);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~OneShotServer() {
+        closesocket(listener_);
+        if (thread_.joinable()) thread_.join();
+        WSACleanup();
+    }
+
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    // Joins the server thread; the request is complete afterwards.
+    const std::string& request() {
+        if (thread_.joinable()) thread_.join();
+        return request_;
+    }
+
+private:
+    void serve() {
+        SOCKET client = accept(listener_, nullptr, nullptr);
+        if (client == INVALID_SOCKET) return;
+        char buffer[1024];
+        while (request_.find("\r\n\r\n") == std::string::npos) {
+            const int got = recv(client, buffer, sizeof(buffer), 0);
+            if (got <= 0) break;
+            request_.append(buffer, size_t(got));
+        }
+        send(client, response_.data(), int(response_.size()), 0);
+        shutdown(client, SD_BOTH);
+        closesocket(client);
+    }
+
+    std::string response_;
+    SOCKET listener_ = INVALID_SOCKET;
+    unsigned short port_ = 0;
+    std::string request_;
+    std::thread thread_;
+};
+
+std::string response(const char* status, const std::string& body) {
+    return std::string("HTTP/1.0 ") + status + "\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+std::string readAll(HttpRequest& request, uint32_t chunk) {
+    std::string body;
+    std::string buffer(chunk, '\0');
+    while (uint32_t got = request.read(buffer.data(), chunk)) body.append(buffer.data(), got);
+    return body;
+}
+
+TEST(WinInetHttpClient, DeliversTheBodyOfA200AndSendsTheAgent) {
+    const std::string body(5000, 'v');
+    OneShotServer server(response("200 OK", body));
+    WinInetHttpClient client;
+    auto request = client.open(server.url("/picture.png"));
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(readAll(*request, 777), body);
+    EXPECT_EQ(request->read(nullptr, 0), 0u);
+    EXPECT_NE(server.request().find("User-Agent: InetURL/1.0"), std::string::npos) << server.request();
+    EXPECT_EQ(server.request().rfind("GET /picture.png ", 0), 0u);
+}
+
+TEST(WinInetHttpClient, StatusesOtherThan200Or302AreNotOpened) {
+    for (const char* status : {"404 Not Found", "500 Internal Server Error", "204 No Content"}) {
+        SCOPED_TRACE(status);
+        OneShotServer server(response(status, "not a picture"));
+        WinInetHttpClient client;
+        EXPECT_EQ(client.open(server.url("/x.png")), nullptr);
+    }
+}
+
+TEST(WinInetHttpClient, BodiesStopAtTheLimit) {
+    OneShotServer server(response("200 OK", std::string(4096, 'b')));
+    WinInetLimits limits;
+    limits.maxBodyBytes = 1000;
+    WinInetHttpClient client(limits);
+    auto request = client.open(server.url("/big.png"));
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(readAll(*request, 300).size(), 1000u);
+}
+
+TEST(WinInetHttpClient, AnAddressNobodyListensOnIsNotOpened) {
+    // A port that was free a moment ago and has no listener now.
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    int length = sizeof(address);
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    closesocket(probe);
+    WSACleanup();
+
+    WinInetLimits limits;
+    limits.connectTimeoutMs = 3000;
+    WinInetHttpClient client(limits);
+    EXPECT_EQ(client.open("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/gone.png"), nullptr);
+}
+
+} // namespace
+} // namespace vantolux
