@@ -85,13 +85,12 @@ void ScreenSaver::Initialise(uintptr_t parent) {
 void ScreenSaver::Finalise() {
     {
         LogScope scope("ScreenSaver::Finalise()");
-        if (running_) {
+        if (running_ && window_ != 0) {
             Log::message("Window is still open and is being told to close");
-            if (window_ != 0)
-                host_.sendMessage(window_, kWmClose, 0, 0);
-            else
-                running_ = false;  // no window was made: nothing can close
+            host_.sendMessage(window_, kWmClose, 0, 0);
         }
+        // A window its host destroyed (or one never made) has nothing to close.
+        running_ = false;
         host_.unregisterWindowClass();
     }
     if (logEnabled(settings_)) Log::close();

@@ -334,6 +334,7 @@ TEST_F(ScreenSaverWindow, HostDestroyingTheParentDestroysThePreview) {
     EXPECT_TRUE(saver.isRunning());
     saver.Finalise();
     EXPECT_FALSE(saver.isRunning());
+    EXPECT_EQ(count("Window is still open"), 0u);
 }
 
 } // namespace
