@@ -5,15 +5,12 @@
 #include <filesystem>
 #include <functional>
 
-#include "io/PackageError.h"
-#include "io/PackageFile.h"
-#include "io/PackageStreams.h"
 #include "render/FramePng.h"
 #include "render/OffscreenSession.h"
+#include "render/PackageScene.h"
 #include "render/Renderer.h"
 #include "render/ThemeFrames.h"
 #include "scene/PackageReader.h"
-#include "scene/PackageValidation.h"
 #include "scene/SceneTables.h"
 #include "settings/SettingsNode.h"
 #include "themes/Theme.h"
@@ -82,43 +79,6 @@ bool parseSetting(std::string_view text, RenderOptions& options) {
     options.settings.emplace_back(std::string(text.substr(0, equals)), value);
     return true;
 }
-
-// Reads the package into the scene tables and the settings root, then checks
-// it. Returns an empty string, or what is wrong with the package.
-std::string loadPackage(const std::string& path, const PackageReadOptions& readOptions) {
-    try {
-        PackageLocation location = openPackage(path);
-        ProgressInputStream stream(location.file.get(), InflateFileReader::kDefaultBufferSize,
-                                   location.inflatedSize, nullptr);
-        const PackageLayout layout = readPackage(stream, settingsRoot(), readOptions);
-        std::string problems;
-        for (const std::string& problem : validatePackage(scene(), layout)) problems += problem + "\n";
-        if (!problems.empty()) return "invalid package:\n" + problems;
-    } catch (const PackageError& e) {
-        return std::string("damaged package: ") + e.what() + "\n";
-    } catch (const std::exception& e) {
-        return std::string("cannot read the package: ") + e.what() + "\n";
-    }
-    buildRenderableModels();
-    return {};
-}
-
-// What the caching frames of a screen-saver window upload: every geometry's
-// buffers, then every texture.
-void cacheScene() {
-    for (auto& geometry : scene().geometries) geometry->cache();
-    for (auto& texture : scene().textures) texture->bind();
-}
-
-void uncacheScene() {
-    for (auto& texture : scene().textures) texture->uncache();
-    for (auto& geometry : scene().geometries) geometry->uncache();
-}
-
-// Drops the scene and the settings the package brought, also on early exits.
-struct SceneCleanup {
-    ~SceneCleanup() { clearScene(); }
-};
 
 // Draws frames with `drawNext`, which draws one and returns the number its
 // file is named after, while it returns a number.

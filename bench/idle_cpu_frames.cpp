@@ -1,0 +1,77 @@
+// The headless side of the idle-cpu ratio: plays a saver's theme offscreen at
+// the given size back to back and prints the CPU seconds its frames took.
+// Usage: idle_cpu_frames SAVER WIDTH HEIGHT FRAMES
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "render/OffscreenSession.h"
+#include "render/PackageScene.h"
+#include "render/ThemeFrames.h"
+#include "shell/Log.h"
+#include "themes/Theme.h"
+
+namespace {
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The same warm-up the saver's frames are counted after.
+constexpr unsigned kWarmUpFrames = 30;
+// One frame of a 60 Hz display.
+constexpr uint32_t kStepMilliseconds = 17;
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using namespace vantolux;
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: idle_cpu_frames SAVER WIDTH HEIGHT FRAMES\n");
+        return 2;
+    }
+    const auto width = uint32_t(std::strtoul(argv[2], nullptr, 10));
+    const auto height = uint32_t(std::strtoul(argv[3], nullptr, 10));
+    const unsigned long frames = std::strtoul(argv[4], nullptr, 10);
+
+    // Standard output carries the result alone.
+    Log::setConsole(nullptr);
+    render::SceneCleanup cleanup;
+    render::ThemeRelease themeRelease;
+    PackageReadOptions readOptions;
+    readOptions.readTheme = readTheme;
+    const std::string problem = render::loadPackage(argv[1], readOptions);
+    if (!problem.empty() || !currentTheme()) {
+        std::fprintf(stderr, "%s: %s\n", argv[1], problem.empty() ? "no theme" : problem.c_str());
+        return 1;
+    }
+    render::OffscreenSession session(width, height);
+    if (!session.hasContext()) {
+        std::fprintf(stderr, "no offscreen OpenGL context\n");
+        return 1;
+    }
+    render::cacheScene();
+    double spent = 0;
+    {
+        render::ThemeFrameDriver driver(*currentTheme(), kStepMilliseconds);
+        for (unsigned i = 0; i < kWarmUpFrames; ++i) {
+            driver.drawFrame();
+            session.finishFrame();
+        }
+        const double start = cpuSeconds();
+        for (unsigned long i = 0; i < frames; ++i) {
+            driver.drawFrame();
+            // A shown frame is a finished one.
+            session.finishFrame();
+        }
+        spent = cpuSeconds() - start;
+    }
+    render::uncacheScene();
+    std::printf("%lu %.6f\n", frames, spent);
+    return 0;
+}
