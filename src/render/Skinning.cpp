@@ -16,12 +16,15 @@ namespace vantolux {
 
 namespace {
 
-// One bone's skin matrix S and normal matrix N for the current skinning,
-// as four-float columns, so the vertex loop works on whole columns.
-struct alignas(16) BoneSkin {
-    float s[4][4];  // columns of S
-    float n[3][4];  // columns of N's upper-left 3 × 3 part, padded
-    bool affine;    // bottom row of S is (0, 0, 0, 1): the divide is by exactly 1
+// Four floats the compiler keeps in one vector register: the vertex loop
+// works on whole matrix columns at a time.
+using Float4 = float __attribute__((vector_size(16)));
+
+// One bone's skin matrix S and normal matrix N for the current skinning.
+struct BoneSkin {
+    Float4 s[4];  // columns of S
+    Float4 n[3];  // columns of N's upper-left 3 × 3 part, fourth lane 0
+    bool affine;  // bottom row of S is (0, 0, 0, 1): the divide is by exactly 1
 };
 
 // Indexed by model-table index; its storage stays from one skinning to the
@@ -47,9 +50,8 @@ void listBones(Mesh& mesh) {
 BoneSkin unpack(const Matrix& s, const Matrix& n) {
     BoneSkin skin{};
     for (int column = 0; column < 4; ++column)
-        for (int row = 0; row < 4; ++row) skin.s[column][row] = s[column][row];
-    for (int column = 0; column < 3; ++column)
-        for (int row = 0; row < 3; ++row) skin.n[column][row] = n[column][row];
+        skin.s[column] = Float4{s[column][0], s[column][1], s[column][2], s[column][3]};
+    for (int column = 0; column < 3; ++column) skin.n[column] = Float4{n[column][0], n[column][1], n[column][2], 0.0f};
     skin.affine = s[0][3] == 0.0f && s[1][3] == 0.0f && s[2][3] == 0.0f && s[3][3] == 1.0f;
     return skin;
 }
@@ -74,43 +76,38 @@ void prepareBones(const Mesh& mesh, const Model& model) {
     }
 }
 
-// normalise() on a four-float column: the same result, with one vector
-// division for all three components. A vertex without any bone keeps a zero
-// normal, which stays zero.
-Vec3 normaliseColumn(float (&v)[4]) {
-    const float lengthSquared = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+Float4 splat(float value) { return Float4{value, value, value, value}; }
+
+// normalise() on a column: the same result, with one vector division for all
+// three components. A vertex without any bone keeps a zero normal, which
+// stays zero.
+Vec3 normaliseColumn(Float4 v) {
+    const Float4 squares = v * v;
+    const float lengthSquared = squares[0] + squares[1] + squares[2];
     if (lengthSquared <= std::numeric_limits<float>::min()) return Vec3(0.0f);
-    const float length = std::sqrt(lengthSquared);
-    alignas(16) float unit[4];
-    for (int r = 0; r < 4; ++r) unit[r] = v[r] / length;
+    const Float4 unit = v / splat(std::sqrt(lengthSquared));
     return Vec3(unit[0], unit[1], unit[2]);
 }
 
 // Weighted sum of the bones' moves of one vertex; the weights are used as
-// stored, not normalised. Written as whole four-float columns so the
-// compiler can keep each in one vector register.
-void skinVertex(const Vertex& in, const VertexWeights* record, const BoneSkin* skins, size_t skinCount, Vertex& out) {
+// stored, not normalised.
+void skinVertex(const Vertex& in, const VertexWeights* record, const BoneSkin* skins, uint32_t skinCount, Vertex& out) {
     out = in;  // colour and texture coordinate carry over
-    alignas(16) float position[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    alignas(16) float normal[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    Float4 position = splat(0.0f);
+    Float4 normal = splat(0.0f);
     if (record) {
-        const float x = in.position.x, y = in.position.y, z = in.position.z;
-        const float a = in.normal.x, b = in.normal.y, c = in.normal.z;
+        const Float4 x = splat(in.position.x), y = splat(in.position.y), z = splat(in.position.z);
+        const Float4 a = splat(in.normal.x), b = splat(in.normal.y), c = splat(in.normal.z);
         for (int i = 0; i < 4; ++i) {
-            const int32_t bone = record->bones[i];
-            if (bone < 0 || size_t(bone) >= skinCount) continue;
+            // -1 (no influence) wraps to a large index and is skipped with the rest.
+            const auto bone = uint32_t(record->bones[i]);
+            if (bone >= skinCount) continue;
             const BoneSkin& k = skins[bone];
-            const float w = record->weights[i];
-            alignas(16) float moved[4];
-            for (int r = 0; r < 4; ++r) moved[r] = k.s[0][r] * x + k.s[1][r] * y + k.s[2][r] * z + k.s[3][r];
-            if (!k.affine)
-                for (int r = 0; r < 3; ++r) moved[r] /= moved[3];
-            alignas(16) float turned[4];
-            for (int r = 0; r < 4; ++r) turned[r] = k.n[0][r] * a + k.n[1][r] * b + k.n[2][r] * c;
-            for (int r = 0; r < 4; ++r) {
-                position[r] += w * moved[r];
-                normal[r] += w * turned[r];
-            }
+            const Float4 w = splat(record->weights[i]);
+            Float4 moved = k.s[0] * x + k.s[1] * y + k.s[2] * z + k.s[3];
+            if (!k.affine) moved /= splat(moved[3]);
+            position += w * moved;
+            normal += w * (k.n[0] * a + k.n[1] * b + k.n[2] * c);
         }
     }
     out.position = Vec3(position[0], position[1], position[2]);
@@ -124,7 +121,7 @@ void skinVertices(Mesh& mesh, Model& model) {
     if (!mesh.skinningBonesListed) listBones(mesh);
     prepareBones(mesh, model);
     const std::vector<BoneSkin>& skins = boneSkins();
-    const size_t skinCount = std::min(skins.size(), modelCount);
+    const auto skinCount = uint32_t(std::min(skins.size(), modelCount));
 
     mesh.boundingBox = Box{};
     for (SubMesh& subMesh : mesh.subMeshes) {
