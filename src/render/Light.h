@@ -18,7 +18,7 @@ public:
     void apply(uint32_t index, uint32_t frame);
 
     bool castsShadows = false;
-    uint32_t type = kDirectional;
+    uint32_t type = kIgnored;  // a new light lights nothing until its type is set
     KeyedTrack<float> quadraticAttenuation;
     KeyedTrack<float> constantAttenuation;
     KeyedTrack<float> linearAttenuation;
