@@ -7,6 +7,7 @@
 
 #include "render/SingularMatrix.h"
 #include "render/Skinning.h"
+#include "render/SkinningKernels.h"
 #include "scene/SceneTables.h"
 #include "support/RenderScene.h"
 #include "support/TestSupport.h"
@@ -280,6 +281,50 @@ INSTANTIATE_TEST_SUITE_P(Sources, SkinningSingular,
                                            SingularCase{"BoneMatrix", false, 1.0f},
                                            SingularCase{"BoneWithWeightZero", false, 0.0f}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+
+// The loop chosen for affine bones (a wider one where the processor has it)
+// and the portable loop move the same vertices to the same places, including
+// vertices with missing influences, out-of-range bones and fewer weights
+// than vertices.
+TEST(SkinningKernels, AffineKernelAgreesWithThePortableOne) {
+    std::vector<BoneSkin> skins(3);
+    for (int b = 0; b < 3; ++b) {
+        const float f = float(b + 1);
+        for (int c = 0; c < 4; ++c) {
+            skins[size_t(b)].columns[c][0] = Float4{0.3f * f + float(c), -0.2f * f, 0.1f * float(c), c == 3 ? 1.0f : 0.0f};
+            skins[size_t(b)].columns[c][1] =
+                c == 3 ? splat(0.0f) : Float4{0.5f * f, 0.25f * float(c) + 0.1f, -0.4f * f, 0.0f};
+        }
+        skins[size_t(b)].affine = true;
+    }
+    SubMesh sub;
+    for (int j = 0; j < 40; ++j) {
+        Vertex v{};
+        v.position = Vec3(float(j) * 0.1f, float(j % 7) - 3.0f, 2.0f - float(j % 5));
+        v.normal = normalise(Vec3(float(j % 3) - 1.0f, 1.0f, float(j % 4) * 0.5f));
+        v.colour[1] = uint8_t(j);
+        v.texCoord[0] = float(j);
+        sub.vertices.push_back(v);
+    }
+    for (int j = 0; j < 37; ++j)  // the last three vertices have no weights
+        sub.weights.push_back(VertexWeights{{j % 3, (j + 1) % 4 == 0 ? kNone : 1, j % 5 == 0 ? 99 : 2, kNone},
+                                            {0.5f, 0.25f, 0.125f + float(j) * 0.01f, 0.7f}});
+    SubMesh copy = sub;
+    const Box portable = skinSubMeshPortable(sub, skins.data(), 3);
+    const Box chosen = affineSkinKernel()(copy, skins.data(), 3);
+    ASSERT_EQ(copy.skinnedVertices.size(), sub.skinnedVertices.size());
+    for (size_t j = 0; j < sub.skinnedVertices.size(); ++j) {
+        SCOPED_TRACE(j);
+        expectNear(copy.skinnedVertices[j].position, sub.skinnedVertices[j].position, 1e-4f);
+        expectNear(copy.skinnedVertices[j].normal, sub.skinnedVertices[j].normal, 1e-5f);
+        EXPECT_EQ(copy.skinnedVertices[j].colour[1], uint8_t(j));
+        EXPECT_EQ(copy.skinnedVertices[j].texCoord[0], float(j));
+    }
+    EXPECT_EQ(sub.skinnedVertices[39].position, Vec3(0.0f));  // no weights: no bone moves it
+    expectNear(chosen.minimum, portable.minimum, 1e-4f);
+    expectNear(chosen.maximum, portable.maximum, 1e-4f);
+}
 
 } // namespace
 } // namespace vantolux

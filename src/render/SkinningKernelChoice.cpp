@@ -1,0 +1,8 @@
+// Processors without a wider loop of their own take the portable one.
+#include "render/SkinningKernels.h"
+
+namespace vantolux {
+
+SkinKernel affineSkinKernel() { return skinSubMeshPortable; }
+
+} // namespace vantolux
