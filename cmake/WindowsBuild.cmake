@@ -23,3 +23,9 @@ add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 # checks are left to the native build, which compiles the same sources.
 add_compile_definitions(__USE_MINGW_ANSI_STDIO=1)
 add_compile_options(-Wno-format)
+
+# The 64-bit Windows ABI keeps the stack 16-byte aligned, but gcc may spill
+# 32-byte AVX registers (the wide skinning loop) with aligned moves; the
+# assembler turns every aligned vector move into an unaligned one, which is
+# as fast on aligned data and never faults.
+add_compile_options(-Wa,-muse-unaligned-vector-move)
