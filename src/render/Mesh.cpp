@@ -58,20 +58,23 @@ void Mesh::write(OutputStream& stream) const {
 
 void Mesh::computeFaceNormals() {
     for (SubMesh& subMesh : subMeshes) {
-        const std::vector<Vertex>& source = shownVertices(subMesh);
-        const size_t triangles = subMesh.indices.size() / 3;
-        subMesh.faceNormals.resize(triangles);
-        for (size_t k = 0; k < triangles; ++k) {
-            const uint16_t* t = &subMesh.indices[3 * k];
-            // Indices beyond the vertex array are a validation problem; until
-            // the package is refused they must not be read out of bounds.
-            if (t[0] >= source.size() || t[1] >= source.size() || t[2] >= source.size()) {
-                subMesh.faceNormals[k] = Vec3(0.0f);
-                continue;
-            }
-            const Vec3& p0 = source[t[0]].position;
-            subMesh.faceNormals[k] = normalise(glm::cross(source[t[1]].position - p0, source[t[2]].position - p0));
+        subMesh.faceNormals.resize(subMesh.indices.size() / 3);
+        computeFaceNormals(subMesh, 0, subMesh.faceNormals.size());
+    }
+}
+
+void Mesh::computeFaceNormals(SubMesh& subMesh, size_t first, size_t last) const {
+    const std::vector<Vertex>& source = shownVertices(subMesh);
+    for (size_t k = first; k < last; ++k) {
+        const uint16_t* t = &subMesh.indices[3 * k];
+        // Indices beyond the vertex array are a validation problem; until
+        // the package is refused they must not be read out of bounds.
+        if (t[0] >= source.size() || t[1] >= source.size() || t[2] >= source.size()) {
+            subMesh.faceNormals[k] = Vec3(0.0f);
+            continue;
         }
+        const Vec3& p0 = source[t[0]].position;
+        subMesh.faceNormals[k] = normalise(glm::cross(source[t[1]].position - p0, source[t[2]].position - p0));
     }
 }
 

@@ -66,6 +66,8 @@ public:
     void write(OutputStream& stream) const;
     // From the skinned vertices when the mesh is skinned, else the static ones.
     void computeFaceNormals();
+    // Triangles [first, last) of a sub-mesh whose face-normal array is sized.
+    void computeFaceNormals(SubMesh& subMesh, size_t first, size_t last) const;
     // What drawing and shadow volumes use: the skinned vertices once skinning
     // has filled them, else (static meshes, or before the first successful
     // skinning) the static ones.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "render/Model.h"
+#include "render/ParallelParts.h"
 #include "render/SingularMatrix.h"
 #include "render/SkinningKernels.h"
 #include "scene/SceneTables.h"
@@ -14,6 +15,11 @@
 namespace vantolux {
 
 namespace {
+
+// Below this many vertices (or triangles) for each part a sub-mesh is done on
+// one thread: waking helpers would cost more than it saves.
+constexpr size_t kVerticesPerPart = 8192;
+constexpr size_t kTrianglesPerPart = 16384;
 
 // Indexed by model-table index; its storage stays from one skinning to the
 // next, so a steady frame allocates nothing.
@@ -79,12 +85,25 @@ void skinVertices(Mesh& mesh, Model& model) {
 
     mesh.boundingBox = Box{};
     for (SubMesh& subMesh : mesh.subMeshes) {
-        const Box box = kernel(subMesh, skins.data(), skinCount);
+        subMesh.skinnedVertices.resize(subMesh.vertices.size());
+        Box boxes[kMostParallelParts];
+        auto skinPart = [&](uint32_t part, size_t first, size_t last) {
+            boxes[part] = kernel(subMesh, first, last, skins.data(), skinCount);
+        };
+        forRanges(subMesh.vertices.size(), kVerticesPerPart, skinPart);
+        Box box;
+        for (const Box& part : boxes) {
+            box.minimum = glm::min(box.minimum, part.minimum);
+            box.maximum = glm::max(box.maximum, part.maximum);
+        }
         subMesh.boundingBox = box;
         mesh.boundingBox.minimum = glm::min(mesh.boundingBox.minimum, box.minimum);
         mesh.boundingBox.maximum = glm::max(mesh.boundingBox.maximum, box.maximum);
+
+        subMesh.faceNormals.resize(subMesh.indices.size() / 3);
+        auto facePart = [&](uint32_t, size_t first, size_t last) { mesh.computeFaceNormals(subMesh, first, last); };
+        forRanges(subMesh.faceNormals.size(), kTrianglesPerPart, facePart);
     }
-    mesh.computeFaceNormals();
 }
 
 void Mesh::skin(Model& model) {

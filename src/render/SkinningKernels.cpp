@@ -31,20 +31,18 @@ void skinVertex(const Vertex& in, const VertexWeights* record, const BoneSkin* s
 
 } // namespace
 
-Box skinSubMeshPortable(SubMesh& subMesh, const BoneSkin* skins, uint32_t skinCount) {
-    const size_t count = subMesh.vertices.size();
-    subMesh.skinnedVertices.resize(count);
+Box skinSubMeshPortable(SubMesh& subMesh, size_t first, size_t last, const BoneSkin* skins, uint32_t skinCount) {
     const Vertex* in = subMesh.vertices.data();
     Vertex* out = subMesh.skinnedVertices.data();
     const VertexWeights* records = subMesh.weights.data();
     // A damaged package may have fewer weights than vertices; the rest
     // follow no bone.
-    const size_t weighted = std::min(count, subMesh.weights.size());
+    const size_t weighted = std::min(last, subMesh.weights.size());
     // The box grows from the registers; reading the stored vertex back would
     // wait on the stores just made.
     Float4 minimum = splat(std::numeric_limits<float>::infinity());
     Float4 maximum = -minimum;
-    for (size_t j = 0; j < count; ++j) {
+    for (size_t j = first; j < last; ++j) {
         Float4 position, normal;
         skinVertex(in[j], j < weighted ? &records[j] : nullptr, skins, skinCount, position, normal);
         minimum = position < minimum ? position : minimum;
@@ -52,7 +50,7 @@ Box skinSubMeshPortable(SubMesh& subMesh, const BoneSkin* skins, uint32_t skinCo
         writeSkinned(in[j], position, normal, out[j]);
     }
     Box box;
-    if (count != 0) {
+    if (first != last) {
         box.minimum = Vec3(minimum[0], minimum[1], minimum[2]);
         box.maximum = Vec3(maximum[0], maximum[1], maximum[2]);
     }

@@ -45,13 +45,14 @@ inline void writeSkinned(const Vertex& in, Float4 position, Float4 normal, Verte
     out.texCoord[1] = in.texCoord[1];
 }
 
-// Skins the vertices of `subMesh` into its skinned array (sized here) by the
-// bones in `skins` (indexed by model-table index, `skinCount` of them) and
-// returns their bounding box. Weights are used as stored, not normalised;
-// colour and texture coordinates carry over.
-using SkinKernel = Box (*)(SubMesh& subMesh, const BoneSkin* skins, uint32_t skinCount);
+// Skins vertices [first, last) of `subMesh` into its skinned array (already
+// as long as its vertex array) by the bones in `skins` (indexed by
+// model-table index, `skinCount` of them) and returns their bounding box.
+// Weights are used as stored, not normalised; colour and texture coordinates
+// carry over.
+using SkinKernel = Box (*)(SubMesh& subMesh, size_t first, size_t last, const BoneSkin* skins, uint32_t skinCount);
 
-Box skinSubMeshPortable(SubMesh& subMesh, const BoneSkin* skins, uint32_t skinCount);
+Box skinSubMeshPortable(SubMesh& subMesh, size_t first, size_t last, const BoneSkin* skins, uint32_t skinCount);
 
 // The fastest kernel for bones that are all affine.
 SkinKernel affineSkinKernel();

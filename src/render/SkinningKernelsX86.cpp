@@ -13,19 +13,17 @@ namespace vantolux {
 
 namespace {
 
-__attribute__((target("avx2,fma"))) Box skinSubMeshAvx2(SubMesh& subMesh, const BoneSkin* skins,
-                                                         uint32_t skinCount) {
-    const size_t count = subMesh.vertices.size();
-    subMesh.skinnedVertices.resize(count);
+__attribute__((target("avx2,fma"))) Box skinSubMeshAvx2(SubMesh& subMesh, size_t first, size_t last,
+                                                         const BoneSkin* skins, uint32_t skinCount) {
     const Vertex* in = subMesh.vertices.data();
     Vertex* out = subMesh.skinnedVertices.data();
     const VertexWeights* records = subMesh.weights.data();
-    const size_t weighted = std::min(count, subMesh.weights.size());
+    const size_t weighted = std::min(last, subMesh.weights.size());
     // The box grows from the registers; reading the stored vertex back would
     // wait on the stores just made.
     __m128 minimum = _mm_set1_ps(std::numeric_limits<float>::infinity());
     __m128 maximum = _mm_set1_ps(-std::numeric_limits<float>::infinity());
-    for (size_t j = 0; j < count; ++j) {
+    for (size_t j = first; j < last; ++j) {
         const Vertex& v = in[j];
         __m256 sum = _mm256_setzero_ps();
         if (j < weighted) {
@@ -49,7 +47,7 @@ __attribute__((target("avx2,fma"))) Box skinSubMeshAvx2(SubMesh& subMesh, const 
         writeSkinned(v, position, _mm256_extractf128_ps(sum, 1), out[j]);
     }
     Box box;
-    if (count != 0) {
+    if (first != last) {
         box.minimum = Vec3(minimum[0], minimum[1], minimum[2]);
         box.maximum = Vec3(maximum[0], maximum[1], maximum[2]);
     }

@@ -310,9 +310,14 @@ TEST(SkinningKernels, AffineKernelAgreesWithThePortableOne) {
     for (int j = 0; j < 37; ++j)  // the last three vertices have no weights
         sub.weights.push_back(VertexWeights{{j % 3, (j + 1) % 4 == 0 ? kNone : 1, j % 5 == 0 ? 99 : 2, kNone},
                                             {0.5f, 0.25f, 0.125f + float(j) * 0.01f, 0.7f}});
+    sub.skinnedVertices.resize(sub.vertices.size());
     SubMesh copy = sub;
-    const Box portable = skinSubMeshPortable(sub, skins.data(), 3);
-    const Box chosen = affineSkinKernel()(copy, skins.data(), 3);
+    const Box portable = skinSubMeshPortable(sub, 0, sub.vertices.size(), skins.data(), 3);
+    // In two ranges, as parts on several cores skin it.
+    Box chosen = affineSkinKernel()(copy, 0, 13, skins.data(), 3);
+    const Box rest = affineSkinKernel()(copy, 13, copy.vertices.size(), skins.data(), 3);
+    chosen.minimum = glm::min(chosen.minimum, rest.minimum);
+    chosen.maximum = glm::max(chosen.maximum, rest.maximum);
     ASSERT_EQ(copy.skinnedVertices.size(), sub.skinnedVertices.size());
     for (size_t j = 0; j < sub.skinnedVertices.size(); ++j) {
         SCOPED_TRACE(j);
