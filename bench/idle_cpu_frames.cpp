@@ -1,12 +1,11 @@
 // The headless side of the idle-cpu ratio: plays a saver's theme offscreen at
 // the given size back to back and prints the CPU seconds its frames took.
 // Usage: idle_cpu_frames SAVER WIDTH HEIGHT FRAMES
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "ProcessCpu.h"
 #include "render/OffscreenSession.h"
 #include "render/PackageScene.h"
 #include "render/ThemeFrames.h"
@@ -15,15 +14,6 @@
 
 namespace {
 
-double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// The same warm-up the saver's frames are counted after.
-constexpr unsigned kWarmUpFrames = 30;
 // One frame of a 60 Hz display.
 constexpr uint32_t kStepMilliseconds = 17;
 
@@ -59,17 +49,17 @@ int main(int argc, char** argv) {
     double spent = 0;
     {
         render::ThemeFrameDriver driver(*currentTheme(), kStepMilliseconds);
-        for (unsigned i = 0; i < kWarmUpFrames; ++i) {
+        for (unsigned i = 0; i < bench::kIdleCpuWarmUpFrames; ++i) {
             driver.drawFrame();
             session.finishFrame();
         }
-        const double start = cpuSeconds();
+        const double start = bench::processCpuSeconds();
         for (unsigned long i = 0; i < frames; ++i) {
             driver.drawFrame();
             // A shown frame is a finished one.
             session.finishFrame();
         }
-        spent = cpuSeconds() - start;
+        spent = bench::processCpuSeconds() - start;
     }
     render::uncacheScene();
     std::printf("%lu %.6f\n", frames, spent);
