@@ -10,7 +10,7 @@
 #include <ode/ode.h>
 
 #include "AlternatingRuns.h"
-#include "shell/Log.h"
+#include "base/Log.h"
 #include "support/DynamicsStage.h"
 
 using namespace vantolux;

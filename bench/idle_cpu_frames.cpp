@@ -9,7 +9,7 @@
 #include "render/OffscreenSession.h"
 #include "render/PackageScene.h"
 #include "render/ThemeFrames.h"
-#include "shell/Log.h"
+#include "base/Log.h"
 #include "themes/Theme.h"
 
 namespace {

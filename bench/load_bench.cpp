@@ -17,7 +17,7 @@
 #include "io/PackageStreams.h"
 #include "scene/PackageReader.h"
 #include "scene/PackageWriter.h"
-#include "shell/Log.h"
+#include "base/Log.h"
 #include "support/TestSupport.h"
 
 using namespace vantolux;

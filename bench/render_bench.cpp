@@ -12,7 +12,7 @@
 #include "AlternatingRuns.h"
 #include "render/OpenGL.h"
 #include "render/Renderer.h"
-#include "shell/Log.h"
+#include "base/Log.h"
 #include "support/HeadlessContext.h"
 #include "support/RenderScene.h"
 

@@ -10,7 +10,7 @@
 #include "pack/MeshBuild.h"
 #include "render/Mesh.h"
 #include "render/ShadowVolumes.h"
-#include "shell/Log.h"
+#include "base/Log.h"
 
 using namespace vantolux;
 

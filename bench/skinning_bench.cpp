@@ -12,7 +12,7 @@
 #include "render/Mesh.h"
 #include "render/Model.h"
 #include "scene/SceneTables.h"
-#include "shell/Log.h"
+#include "base/Log.h"
 
 using namespace vantolux;
 

@@ -10,7 +10,7 @@
 #include "AlternatingRuns.h"
 #include "render/OpenGL.h"
 #include "render/TextureUpload.h"
-#include "shell/Log.h"
+#include "base/Log.h"
 #include "support/HeadlessContext.h"
 
 using namespace vantolux;

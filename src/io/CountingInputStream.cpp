@@ -1,6 +1,6 @@
 #include "io/CountingInputStream.h"
 
-#include "io/PackageError.h"
+#include "base/PackageError.h"
 
 namespace vantolux {
 

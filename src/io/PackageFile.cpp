@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "io/PackageError.h"
+#include "base/PackageError.h"
 
 namespace vantolux {
 

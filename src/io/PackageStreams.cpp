@@ -4,7 +4,7 @@
 #include <new>
 #include <string>
 
-#include "io/PackageError.h"
+#include "base/PackageError.h"
 
 namespace vantolux {
 

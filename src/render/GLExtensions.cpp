@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "platform/GLLoader.h"
+#include "seams/GLLoader.h"
 #include "settings/SettingsNode.h"
 
 namespace vantolux {

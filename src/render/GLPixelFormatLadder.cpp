@@ -1,8 +1,8 @@
 #include "render/GLPixelFormatLadder.h"
 
-#include "platform/MessageBoxSeam.h"
-#include "platform/PixelFormatDriver.h"
-#include "shell/Log.h"
+#include "seams/MessageBoxSeam.h"
+#include "seams/PixelFormatDriver.h"
+#include "base/Log.h"
 
 namespace vantolux {
 namespace {

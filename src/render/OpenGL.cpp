@@ -1,12 +1,12 @@
 #include "render/OpenGL.h"
 
-#include "platform/GLLoader.h"
-#include "platform/MessageBoxSeam.h"
-#include "platform/PixelFormatDriver.h"
+#include "seams/GLLoader.h"
+#include "seams/MessageBoxSeam.h"
+#include "seams/PixelFormatDriver.h"
 #include "render/GLExtensions.h"
 #include "render/GLPixelFormatLadder.h"
 #include "settings/SettingsNode.h"
-#include "shell/Log.h"
+#include "base/Log.h"
 
 namespace vantolux {
 namespace {

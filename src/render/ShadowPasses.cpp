@@ -12,7 +12,7 @@
 #include "render/ShadowVolumes.h"
 #include "render/SingularMatrix.h"
 #include "scene/SceneTables.h"
-#include "shell/Log.h"
+#include "base/Log.h"
 
 namespace vantolux {
 

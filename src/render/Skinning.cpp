@@ -10,7 +10,7 @@
 #include "render/SingularMatrix.h"
 #include "render/SkinningKernels.h"
 #include "scene/SceneTables.h"
-#include "shell/Log.h"
+#include "base/Log.h"
 
 namespace vantolux {
 

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "io/StreamFields.h"
-#include "platform/HttpClient.h"
+#include "seams/HttpClient.h"
 #include "render/ImageDecoder.h"
-#include "shell/Log.h"
+#include "base/Log.h"
 
 namespace vantolux {
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/RegistryStore.h"
+#include "seams/RegistryStore.h"
 
 namespace vantolux {
 

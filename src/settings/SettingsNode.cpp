@@ -1,7 +1,7 @@
 #include "settings/SettingsNode.h"
 
 #include "io/CountingInputStream.h"
-#include "io/PackageError.h"
+#include "base/PackageError.h"
 #include "io/StreamFields.h"
 
 namespace vantolux {

@@ -4,15 +4,15 @@
 #include <string>
 #include <string_view>
 
-#include "platform/DialogSeam.h"
-#include "platform/MessageBoxSeam.h"
+#include "seams/DialogSeam.h"
+#include "seams/MessageBoxSeam.h"
 #include "scene/SceneTables.h"
 #include "settings/RegistryPersistence.h"
 #include "shell/DialogCommands.h"
 #include "shell/DisplayMode.h"
 #include "shell/OpenGLDriverDialog.h"
 #include "shell/ScreenSaver.h"
-#include "shell/WindowsMessages.h"
+#include "base/WindowsMessages.h"
 #include "themes/Theme.h"
 
 namespace vantolux {

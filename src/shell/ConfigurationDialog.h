@@ -5,7 +5,7 @@
 // and every message handed on to the theme's dialog procedure.
 #include <cstdint>
 
-#include "platform/ConfigurationDialogHost.h"
+#include "seams/ConfigurationDialogHost.h"
 
 namespace vantolux {
 

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "platform/DialogSeam.h"
+#include "seams/DialogSeam.h"
 #include "settings/SettingsNode.h"
-#include "shell/Log.h"
+#include "base/Log.h"
 
 namespace vantolux {
 

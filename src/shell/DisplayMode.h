@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/DisplayModes.h"
+#include "seams/DisplayModes.h"
 
 namespace vantolux {
 

@@ -3,10 +3,10 @@
 #include <exception>
 #include <new>
 
-#include "io/PackageError.h"
+#include "base/PackageError.h"
 #include "io/PackageFile.h"
 #include "io/PackageStreams.h"
-#include "platform/LoadingDisplay.h"
+#include "seams/LoadingDisplay.h"
 #include "scene/PackageReader.h"
 #include "scene/PackageValidation.h"
 #include "scene/SceneTables.h"

@@ -3,12 +3,12 @@
 #include <array>
 #include <string>
 
-#include "platform/DialogSeam.h"
+#include "seams/DialogSeam.h"
 #include "render/GLExtensions.h"
 #include "render/GLHeaders.h"
 #include "settings/SettingsNode.h"
 #include "shell/DialogCommands.h"
-#include "shell/WindowsMessages.h"
+#include "base/WindowsMessages.h"
 
 namespace vantolux {
 namespace {

@@ -1,13 +1,13 @@
 #include "shell/Runners.h"
 
-#include "platform/LoadingDisplay.h"
-#include "platform/MessageBoxSeam.h"
-#include "platform/WindowHost.h"
+#include "seams/LoadingDisplay.h"
+#include "seams/MessageBoxSeam.h"
+#include "seams/WindowHost.h"
 #include "scene/SceneTables.h"
 #include "shell/Loader.h"
-#include "shell/Log.h"
+#include "base/Log.h"
 #include "shell/ScreenSaver.h"
-#include "shell/WindowsMessages.h"
+#include "base/WindowsMessages.h"
 #include "themes/Theme.h"
 
 namespace vantolux {

@@ -3,8 +3,8 @@
 #include "render/OpenGL.h"
 #include "scene/SceneTables.h"
 #include "settings/SettingsNode.h"
-#include "shell/Log.h"
-#include "shell/WindowsMessages.h"
+#include "base/Log.h"
+#include "base/WindowsMessages.h"
 #include "themes/Theme.h"
 
 namespace vantolux {

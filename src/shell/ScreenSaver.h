@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/WindowHost.h"
+#include "seams/WindowHost.h"
 #include "shell/DisplayMode.h"
 #include "shell/LoadingScreen.h"
 

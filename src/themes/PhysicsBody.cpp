@@ -7,11 +7,11 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <ode/ode.h>
 
-#include "platform/Clock.h"
+#include "seams/Clock.h"
 #include "render/GLHeaders.h"
 #include "scene/SceneTables.h"
 #include "settings/SettingsNode.h"
-#include "shell/Log.h"
+#include "base/Log.h"
 #include "themes/OdeLibrary.h"
 #include "themes/Random.h"
 #include "themes/Theme_Dynamics.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/Clock.h"
+#include "seams/Clock.h"
 
 namespace vantolux {
 

@@ -2,7 +2,7 @@
 
 #include "scene/SceneTables.h"
 #include "settings/SettingsNode.h"
-#include "shell/WindowsMessages.h"
+#include "base/WindowsMessages.h"
 
 namespace vantolux {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/DialogSeam.h"
+#include "seams/DialogSeam.h"
 
 namespace vantolux {
 

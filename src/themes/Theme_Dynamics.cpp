@@ -5,11 +5,11 @@
 
 #include <ode/ode.h>
 
-#include "platform/Clock.h"
+#include "seams/Clock.h"
 #include "render/GLHeaders.h"
 #include "scene/SceneTables.h"
 #include "settings/SettingsNode.h"
-#include "shell/Log.h"
+#include "base/Log.h"
 #include "themes/OdeLibrary.h"
 
 namespace vantolux {

@@ -1,7 +1,7 @@
 // Dialog 347: the Dynamics theme's sliders and mode buttons.
-#include "platform/DialogSeam.h"
+#include "seams/DialogSeam.h"
 #include "settings/SettingsNode.h"
-#include "shell/WindowsMessages.h"
+#include "base/WindowsMessages.h"
 #include "themes/ThemeDialogControls.h"
 #include "themes/Theme_Dynamics.h"
 

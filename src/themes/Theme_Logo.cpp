@@ -7,7 +7,7 @@
 #include "render/Renderer.h"
 #include "scene/SceneTables.h"
 #include "settings/SettingsNode.h"
-#include "shell/Log.h"
+#include "base/Log.h"
 
 namespace vantolux {
 

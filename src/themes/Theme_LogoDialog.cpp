@@ -1,7 +1,7 @@
 // Dialog 348: the Logo theme's three sliders and the shadows check box. The
 // frame reads the settings every time, so nothing here calls update.
-#include "platform/DialogSeam.h"
-#include "shell/WindowsMessages.h"
+#include "seams/DialogSeam.h"
+#include "base/WindowsMessages.h"
 #include "themes/ThemeDialogControls.h"
 #include "themes/Theme_Logo.h"
 

@@ -1,8 +1,8 @@
 // Dialog 346: the Movie theme's camera list and the shadows check box.
-#include "platform/DialogSeam.h"
+#include "seams/DialogSeam.h"
 #include "scene/SceneTables.h"
 #include "settings/SettingsNode.h"
-#include "shell/WindowsMessages.h"
+#include "base/WindowsMessages.h"
 #include "themes/ThemeDialogControls.h"
 #include "themes/Theme_Movie.h"
 

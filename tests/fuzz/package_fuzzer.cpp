@@ -5,12 +5,12 @@
 #include <span>
 
 #include "io/MemoryInputStream.h"
-#include "io/PackageError.h"
+#include "base/PackageError.h"
 #include "scene/PackageReader.h"
 #include "scene/PackageValidation.h"
 #include "scene/SceneTables.h"
 #include "settings/SettingsNode.h"
-#include "shell/Log.h"
+#include "base/Log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace vantolux;

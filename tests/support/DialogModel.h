@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/DialogSeam.h"
+#include "seams/DialogSeam.h"
 
 namespace vantolux::test {
 

@@ -3,7 +3,7 @@
 #include <ode/ode.h>
 
 #include "settings/SettingsNode.h"
-#include "shell/Log.h"
+#include "base/Log.h"
 
 namespace vantolux::test {
 

@@ -7,10 +7,10 @@
 #include <ostream>
 #include <vector>
 
-#include "platform/headless/OSMesaGLLoader.h"
-#include "platform/headless/OSMesaPixelFormatDriver.h"
-#include "platform/headless/OffscreenWindow.h"
-#include "platform/headless/RecordingMessageBox.h"
+#include "platforms/headless/OSMesaGLLoader.h"
+#include "platforms/headless/OSMesaPixelFormatDriver.h"
+#include "platforms/headless/OffscreenWindow.h"
+#include "platforms/headless/RecordingMessageBox.h"
 #include "settings/SettingsNode.h"
 
 namespace vantolux::test {

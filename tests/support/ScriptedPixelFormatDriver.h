@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/GLLoader.h"
-#include "platform/PixelFormatDriver.h"
-#include "platform/headless/RecordingMessageBox.h"
+#include "seams/GLLoader.h"
+#include "seams/PixelFormatDriver.h"
+#include "platforms/headless/RecordingMessageBox.h"
 #include "settings/SettingsNode.h"
 #include "support/TestSupport.h"
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/FixedDisplayModes.h"
-#include "platform/headless/ImmediateLoadingDisplay.h"
-#include "platform/headless/MemoryRegistryStore.h"
-#include "platform/headless/OSMesaGLLoader.h"
-#include "platform/headless/OSMesaPixelFormatDriver.h"
-#include "platform/headless/RecordingMessageBox.h"
-#include "platform/headless/RecordingWindowHost.h"
+#include "platforms/headless/FixedDisplayModes.h"
+#include "platforms/headless/ImmediateLoadingDisplay.h"
+#include "settings/MemoryRegistryStore.h"
+#include "platforms/headless/OSMesaGLLoader.h"
+#include "platforms/headless/OSMesaPixelFormatDriver.h"
+#include "platforms/headless/RecordingMessageBox.h"
+#include "platforms/headless/RecordingWindowHost.h"
 #include "settings/SettingsNode.h"
 #include "shell/Runners.h"
 #include "support/TestSupport.h"

@@ -11,7 +11,7 @@
 
 #include "io/OutputStream.h"
 #include "scene/PackageWriter.h"
-#include "shell/Log.h"
+#include "base/Log.h"
 
 namespace vantolux::test {
 

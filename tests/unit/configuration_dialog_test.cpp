@@ -14,7 +14,7 @@
 #include "shell/ConfigurationDialog.h"
 #include "shell/DialogCommands.h"
 #include "shell/ScreenSaver.h"
-#include "shell/WindowsMessages.h"
+#include "base/WindowsMessages.h"
 #include "support/DialogModel.h"
 #include "support/ShellStage.h"
 #include "themes/Theme.h"

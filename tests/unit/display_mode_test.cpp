@@ -2,7 +2,7 @@
 // Resolution list and the four Display settings, and the configured mode.
 #include <gtest/gtest.h>
 
-#include "platform/headless/FixedDisplayModes.h"
+#include "platforms/headless/FixedDisplayModes.h"
 #include "settings/SettingsNode.h"
 #include "shell/DisplayMode.h"
 #include "support/DialogModel.h"

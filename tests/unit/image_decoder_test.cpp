@@ -12,7 +12,7 @@
 
 #include "io/CountingInputStream.h"
 #include "io/MemoryInputStream.h"
-#include "io/PackageError.h"
+#include "base/PackageError.h"
 #include "io/PackageStreams.h"
 #include "render/ImageDecoder.h"
 #include "support/TestSupport.h"

@@ -5,7 +5,7 @@
 
 #include "inspect/Inspect.h"
 #include "io/PackageFile.h"
-#include "platform/HttpClient.h"
+#include "seams/HttpClient.h"
 #include "render/Texture.h"
 #include "support/PackTesting.h"
 #include "support/TestSupport.h"

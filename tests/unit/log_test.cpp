@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "shell/Log.h"
+#include "base/Log.h"
 #include "support/TestSupport.h"
 
 using namespace vantolux;

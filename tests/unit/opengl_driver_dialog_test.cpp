@@ -12,7 +12,7 @@
 #include "settings/SettingsNode.h"
 #include "shell/DialogCommands.h"
 #include "shell/OpenGLDriverDialog.h"
-#include "shell/WindowsMessages.h"
+#include "base/WindowsMessages.h"
 #include "support/DialogModel.h"
 #include "support/HeadlessContext.h"
 #include "support/TestSupport.h"

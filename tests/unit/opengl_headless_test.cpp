@@ -6,8 +6,8 @@
 
 #include <stdexcept>
 
-#include "platform/headless/OSMesaPixelFormatDriver.h"
-#include "platform/headless/OffscreenWindow.h"
+#include "platforms/headless/OSMesaPixelFormatDriver.h"
+#include "platforms/headless/OffscreenWindow.h"
 #include "render/OpenGL.h"
 #include "support/HeadlessContext.h"
 #include "support/TestSupport.h"

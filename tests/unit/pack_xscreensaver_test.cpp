@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "pack/PackCommand.h"
-#include "platform/x11/SaverArguments.h"
+#include "platforms/x11/SaverArguments.h"
 #include "support/PackTesting.h"
 #include "support/TestSupport.h"
 

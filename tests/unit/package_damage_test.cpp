@@ -3,13 +3,13 @@
 #include <random>
 
 #include "io/MemoryInputStream.h"
-#include "io/PackageError.h"
+#include "base/PackageError.h"
 #include "io/PackageFile.h"
 #include "io/PackageStreams.h"
 #include "scene/PackageReader.h"
 #include "scene/PackageValidation.h"
 #include "scene/PackageWriter.h"
-#include "shell/Log.h"
+#include "base/Log.h"
 #include "support/TestSupport.h"
 
 using namespace vantolux;

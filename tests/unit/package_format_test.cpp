@@ -3,7 +3,7 @@
 #include "io/CountingInputStream.h"
 #include "io/MemoryInputStream.h"
 #include "io/OutputStream.h"
-#include "io/PackageError.h"
+#include "base/PackageError.h"
 #include "scene/PackageReader.h"
 #include "scene/PackageWriter.h"
 #include "support/TestSupport.h"

@@ -4,7 +4,7 @@
 #include <random>
 
 #include "io/MemoryInputStream.h"
-#include "io/PackageError.h"
+#include "base/PackageError.h"
 #include "io/PackageFile.h"
 #include "io/PackageStreams.h"
 #include "scene/PackageWriter.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/headless/MemoryRegistryStore.h"
+#include "settings/MemoryRegistryStore.h"
 #include "settings/RegistryPersistence.h"
 #include "settings/SettingsNode.h"
 

@@ -3,7 +3,7 @@
 #include "io/CountingInputStream.h"
 #include "io/MemoryInputStream.h"
 #include "io/OutputStream.h"
-#include "io/PackageError.h"
+#include "base/PackageError.h"
 #include "io/StreamFields.h"
 #include "settings/SettingsNode.h"
 

@@ -11,7 +11,7 @@
 #include "shell/LoadingScreen.h"
 #include "shell/Loader.h"
 #include "shell/ScreenSaver.h"
-#include "shell/WindowsMessages.h"
+#include "base/WindowsMessages.h"
 #include "support/ShellStage.h"
 #include "themes/Theme.h"
 

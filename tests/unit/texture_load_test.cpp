@@ -10,11 +10,11 @@
 #include "io/CountingInputStream.h"
 #include "io/MemoryInputStream.h"
 #include "io/OutputStream.h"
-#include "io/PackageError.h"
-#include "platform/HttpClient.h"
+#include "base/PackageError.h"
+#include "seams/HttpClient.h"
 #include "render/Texture.h"
 #include "scene/TextureRecord.h"
-#include "shell/Log.h"
+#include "base/Log.h"
 #include "support/TestSupport.h"
 
 using namespace vantolux;

@@ -8,7 +8,7 @@
 
 #include "io/MemoryInputStream.h"
 #include "settings/SettingsNode.h"
-#include "shell/WindowsMessages.h"
+#include "base/WindowsMessages.h"
 #include "support/DialogModel.h"
 #include "support/RenderScene.h"
 #include "support/TestSupport.h"

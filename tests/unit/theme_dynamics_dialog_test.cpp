@@ -5,7 +5,7 @@
 #include <ode/ode.h>
 
 #include "settings/SettingsNode.h"
-#include "shell/WindowsMessages.h"
+#include "base/WindowsMessages.h"
 #include "support/DialogModel.h"
 #include "support/DynamicsStage.h"
 

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/Clock.h"
-#include "platform/posix/MonotonicClock.h"
+#include "seams/Clock.h"
+#include "platforms/posix/MonotonicClock.h"
 #include "support/RenderScene.h"
 #include "support/ScriptedClock.h"
 #include "support/TestSupport.h"

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/x11/RegFileStore.h"
-#include "platform/x11/SettingsReport.h"
+#include "platforms/x11/RegFileStore.h"
+#include "platforms/x11/SettingsReport.h"
 #include "settings/RegistryPersistence.h"
 #include "settings/SettingsNode.h"
 #include "support/TestSupport.h"

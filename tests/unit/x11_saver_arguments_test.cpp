@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/x11/SaverArguments.h"
-#include "platform/x11/X11EventMessages.h"
-#include "shell/WindowsMessages.h"
+#include "platforms/x11/SaverArguments.h"
+#include "platforms/x11/X11EventMessages.h"
+#include "base/WindowsMessages.h"
 
 namespace vantolux {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/win32/WinInetHttpClient.h"
+#include "platforms/win32/WinInetHttpClient.h"
 
 namespace vantolux {
 namespace {

@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "platform/win32/WinDisplayModes.h"
-#include "platform/win32/WinLoadingDialog.h"
-#include "platform/win32/WinRegistryStore.h"
+#include "platforms/win32/WinDisplayModes.h"
+#include "platforms/win32/WinLoadingDialog.h"
+#include "platforms/win32/WinRegistryStore.h"
 #include "settings/RegistryPersistence.h"
 #include "settings/SettingsNode.h"
 

@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "io/MemoryInputStream.h"
-#include "io/PackageError.h"
+#include "base/PackageError.h"
 #include "io/PackageFile.h"
 #include "io/PackageStreams.h"
 #include "render/Texture.h"

@@ -2,7 +2,7 @@
 #include <iostream>
 
 #include "inspect/Inspect.h"
-#include "shell/Log.h"
+#include "base/Log.h"
 
 int main(int argc, char** argv) {
     // Standard output carries only the report: texture loading logs nothing.

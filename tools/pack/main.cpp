@@ -2,7 +2,7 @@
 #include <iostream>
 
 #include "pack/PackCommand.h"
-#include "shell/Log.h"
+#include "base/Log.h"
 
 int main(int argc, char** argv) {
     // Standard output carries only what the tool itself prints.

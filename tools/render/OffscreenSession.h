@@ -1,10 +1,10 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/headless/OSMesaGLLoader.h"
-#include "platform/headless/OSMesaPixelFormatDriver.h"
-#include "platform/headless/OffscreenWindow.h"
-#include "platform/headless/RecordingMessageBox.h"
+#include "platforms/headless/OSMesaGLLoader.h"
+#include "platforms/headless/OSMesaPixelFormatDriver.h"
+#include "platforms/headless/OffscreenWindow.h"
+#include "platforms/headless/RecordingMessageBox.h"
 
 namespace vantolux::render {
 

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "io/PackageError.h"
+#include "base/PackageError.h"
 #include "io/PackageFile.h"
 #include "io/PackageStreams.h"
 #include "scene/PackageValidation.h"

@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/Clock.h"
-#include "platform/headless/ScriptedClock.h"
+#include "seams/Clock.h"
+#include "platforms/headless/ScriptedClock.h"
 
 namespace vantolux {
 class Theme;

@@ -1,9 +1,0 @@
-#include "io/PackageError.h"
-
-namespace vantolux {
-
-PackageError::PackageError(const std::string& message, uint64_t offset)
-    : std::runtime_error("offset " + std::to_string(offset) + ": " + message),
-      message_(message), offset_(offset) {}
-
-} // namespace vantolux

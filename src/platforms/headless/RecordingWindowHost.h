@@ -1,0 +1,95 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "seams/WindowHost.h"
+#include "platforms/headless/OffscreenWindow.h"
+
+namespace vantolux {
+
+// A window system without a screen. Every window is an OffscreenWindow, so
+// the headless OpenGL context can draw into it; messages are delivered
+// synchronously. The run loop is scripted: actions run once a given number
+// of frames has been painted, timers fire while a frame budget lasts, and
+// every call the shell makes is recorded as a line of text.
+class RecordingWindowHost : public WindowHost {
+public:
+    struct Window {
+        std::unique_ptr<OffscreenWindow> surface;
+        WindowProcedure* procedure = nullptr;
+        uintptr_t parent = 0;
+        bool child = false;
+        bool invalid = false;
+        bool timer = false;
+    };
+
+    RecordingWindowHost();
+    ~RecordingWindowHost() override;
+
+    void registerWindowClass() override;
+    void unregisterWindowClass() override;
+    uintptr_t createChildWindow(uintptr_t parent, int32_t x, int32_t y, uint32_t width, uint32_t height,
+                                WindowProcedure& procedure) override;
+    uintptr_t createFullScreenWindow(uintptr_t owner, uint32_t width, uint32_t height,
+                                     WindowProcedure& procedure) override;
+    void destroyWindow(uintptr_t window) override;
+    intptr_t sendMessage(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+    intptr_t defaultHandling(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+    void startTimer(uintptr_t window, uint32_t id, uint32_t milliseconds) override;
+    void stopTimer(uintptr_t window, uint32_t id) override;
+    void invalidate(uintptr_t window) override;
+    void beginPaint(uintptr_t window) override;
+    void swapBuffers(uintptr_t window) override;
+    void endPaint(uintptr_t window) override;
+    void showCursor(bool show) override;
+    ClientSize clientSize(uintptr_t window) override;
+    bool dispatchNextMessage(uint32_t& message) override;
+    void idle(uint32_t milliseconds) override;
+    void postQuit(int exitCode) override;
+    void setScreenSaverRunning(bool running) override;
+
+    // Runs `action` in the run loop once `frames` frames have been swapped.
+    void after(uint32_t frames, std::function<void()> action);
+    // Timer messages stop after this many frames (so a loop that never ends
+    // by itself still stops drawing); unlimited by default.
+    void limitFrames(uint32_t frames) { frameLimit_ = frames; }
+    // Sends a message to the newest live window (the screen saver's).
+    intptr_t sendToNewest(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0);
+
+    uintptr_t newestWindow() const;
+    bool isLive(uintptr_t window) const { return windows_.count(window) != 0; }
+    const Window* window(uintptr_t handle) const;
+    OffscreenWindow* surface(uintptr_t handle);
+    uint32_t framesSwapped() const { return frames_; }
+    uint32_t idles() const { return idles_; }
+    // The calls made so far, one line each ("showCursor 0", "sendMessage 1234 0x210 2 0", ...).
+    const std::vector<std::string>& calls() const { return calls_; }
+    bool called(const std::string& line) const;
+    // Size of every window made from now on when a request is 0 by 0.
+    void setDefaultSize(uint32_t width, uint32_t height);
+
+private:
+    uintptr_t create(uintptr_t parent, bool child, uint32_t width, uint32_t height, WindowProcedure& procedure);
+    void record(std::string line) { calls_.push_back(std::move(line)); }
+
+    struct Scheduled {
+        uint32_t frames;
+        std::function<void()> action;
+    };
+
+    std::map<uintptr_t, Window> windows_;
+    std::vector<uintptr_t> order_;
+    std::vector<Scheduled> scheduled_;
+    std::vector<std::string> calls_;
+    uint32_t frames_ = 0;
+    uint32_t frameLimit_ = UINT32_MAX;
+    uint32_t idles_ = 0;
+    uint32_t defaultWidth_ = 64;
+    uint32_t defaultHeight_ = 48;
+    bool quitPending_ = false;
+};
+
+} // namespace vantolux

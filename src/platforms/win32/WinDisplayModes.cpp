@@ -1,0 +1,57 @@
+#include "platforms/win32/WinDisplayModes.h"
+
+#include <windows.h>
+
+namespace vantolux {
+
+namespace {
+
+DisplayModeSettings fromDevMode(const DEVMODEA& mode) {
+    return {mode.dmPelsWidth, mode.dmPelsHeight, mode.dmBitsPerPel, mode.dmDisplayFrequency};
+}
+
+// Exactly the four fields the settings name are marked present.
+DEVMODEA toDevMode(const DisplayModeSettings& mode) {
+    DEVMODEA devMode{};
+    devMode.dmSize = sizeof(devMode);
+    devMode.dmPelsWidth = mode.width;
+    devMode.dmPelsHeight = mode.height;
+    devMode.dmBitsPerPel = mode.bitDepth;
+    devMode.dmDisplayFrequency = mode.refreshRate;
+    devMode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL | DM_DISPLAYFREQUENCY;
+    return devMode;
+}
+
+} // namespace
+
+bool WinDisplayModes::modeAt(uint32_t index, DisplayModeSettings& mode) {
+    DEVMODEA devMode{};
+    devMode.dmSize = sizeof(devMode);
+    if (!EnumDisplaySettingsA(nullptr, index, &devMode)) return false;
+    mode = fromDevMode(devMode);
+    return true;
+}
+
+DisplayModeSettings WinDisplayModes::currentMode() {
+    DEVMODEA devMode{};
+    devMode.dmSize = sizeof(devMode);
+    if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &devMode)) {
+        // Without an answer the screen's size still says how big the window must be.
+        return {uint32_t(GetSystemMetrics(SM_CXSCREEN)), uint32_t(GetSystemMetrics(SM_CYSCREEN)), 0, 0};
+    }
+    return fromDevMode(devMode);
+}
+
+bool WinDisplayModes::testMode(const DisplayModeSettings& mode) {
+    DEVMODEA devMode = toDevMode(mode);
+    return ChangeDisplaySettingsA(&devMode, CDS_TEST) == DISP_CHANGE_SUCCESSFUL;
+}
+
+bool WinDisplayModes::applyMode(const DisplayModeSettings& mode) {
+    DEVMODEA devMode = toDevMode(mode);
+    return ChangeDisplaySettingsA(&devMode, CDS_FULLSCREEN) == DISP_CHANGE_SUCCESSFUL;
+}
+
+void WinDisplayModes::restoreMode() { ChangeDisplaySettingsA(nullptr, 0); }
+
+} // namespace vantolux

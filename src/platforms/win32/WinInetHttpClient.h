@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "seams/HttpClient.h"
+
+namespace vantolux {
+
+// Limits of one download. A texture download holds up loading, so a stalled
+// server or a body without end must not hold it up for ever.
+struct WinInetLimits {
+    uint32_t connectTimeoutMs = 10'000;
+    uint32_t receiveTimeoutMs = 30'000;
+    uint64_t maxBodyBytes = 64ull << 20;
+};
+
+// The download seam on Windows: WinINet, which also honours the user's
+// proxy settings. The body is streamed: read() pulls from the open request.
+class WinInetHttpClient final : public HttpClient {
+public:
+    static constexpr const char* kUserAgent = "InetURL/1.0";
+
+    explicit WinInetHttpClient(WinInetLimits limits = {});
+
+    // Null, with a log line saying why, when the session or the request cannot
+    // be opened or the status is neither 200 nor 302.
+    std::unique_ptr<HttpRequest> open(const std::string& url) override;
+
+private:
+    WinInetLimits limits_;
+};
+
+} // namespace vantolux

@@ -1,0 +1,108 @@
+#include "platforms/win32/WinRegistryStore.h"
+
+#include <windows.h>
+
+namespace vantolux {
+
+namespace {
+
+// HKEY_CURRENT_USER is a sign-extended 32-bit constant on 64-bit Windows, so
+// the seam's portable number is mapped rather than cast.
+HKEY toHkey(RegistryStore::Key key) {
+    if (key == RegistryStore::kCurrentUser) return HKEY_CURRENT_USER;
+    return reinterpret_cast<HKEY>(key);
+}
+
+RegistryStore::Key fromHkey(HKEY key) { return reinterpret_cast<RegistryStore::Key>(key); }
+
+bool isPredefined(RegistryStore::Key key) { return key == RegistryStore::kCurrentUser; }
+
+// A path with an empty component ("a\\b", a leading or trailing '\') is not a
+// key name this program makes; refusing it keeps odd titles from landing
+// somewhere unexpected.
+bool isPlainPath(const std::string& path) {
+    if (path.empty()) return true;
+    if (path.front() == '\\' || path.back() == '\\') return false;
+    return path.find("\\\\") == std::string::npos;
+}
+
+bool readData(HKEY key, const char* name, RegistryValue& value) {
+    DWORD type = 0;
+    DWORD size = 0;
+    if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
+    if (size > WinRegistryStore::kMaxValueBytes) return false;
+    std::string data(size, '\0');
+    if (size > 0 &&
+        RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS)
+        return false;
+    data.resize(size);
+    value.type = type;
+    value.data = std::move(data);
+    return true;
+}
+
+} // namespace
+
+RegistryStore::Key WinRegistryStore::createKey(Key parent, const std::string& path, const std::string& keyClass) {
+    if (!isPlainPath(path)) return 0;
+    HKEY key = nullptr;
+    const LONG result = RegCreateKeyExA(toHkey(parent), path.c_str(), 0, const_cast<char*>(keyClass.c_str()),
+                                        REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    return result == ERROR_SUCCESS ? fromHkey(key) : 0;
+}
+
+RegistryStore::Key WinRegistryStore::openKey(Key parent, const std::string& path) {
+    if (!isPlainPath(path)) return 0;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(toHkey(parent), path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+    return fromHkey(key);
+}
+
+void WinRegistryStore::closeKey(Key key) {
+    if (key != 0 && !isPredefined(key)) RegCloseKey(toHkey(key));
+}
+
+bool WinRegistryStore::queryValue(Key key, const std::string& name, RegistryValue& value) {
+    return readData(toHkey(key), name.empty() ? nullptr : name.c_str(), value);
+}
+
+bool WinRegistryStore::setValue(Key key, const std::string& name, const RegistryValue& value) {
+    return RegSetValueExA(toHkey(key), name.empty() ? nullptr : name.c_str(), 0, value.type,
+                          reinterpret_cast<const BYTE*>(value.data.data()), DWORD(value.data.size())) ==
+           ERROR_SUCCESS;
+}
+
+RegistryStore::Enumerated WinRegistryStore::enumValue(Key key, uint32_t index, std::string& name,
+                                                      RegistryValue& value) {
+    char buffer[kNameBufferSize];
+    DWORD length = kNameBufferSize;
+    const LONG result = RegEnumValueA(toHkey(key), index, buffer, &length, nullptr, nullptr, nullptr, nullptr);
+    if (result == ERROR_NO_MORE_ITEMS) return Enumerated::kEnd;
+    if (result != ERROR_SUCCESS) return Enumerated::kSkipped;
+    name.assign(buffer, length);
+    // The name is read again by value: its data may be of any size.
+    if (!readData(toHkey(key), name.empty() ? nullptr : name.c_str(), value)) return Enumerated::kSkipped;
+    return Enumerated::kItem;
+}
+
+RegistryStore::Enumerated WinRegistryStore::enumSubkey(Key key, uint32_t index, std::string& name) {
+    char buffer[kNameBufferSize];
+    DWORD length = kNameBufferSize;
+    const LONG result = RegEnumKeyExA(toHkey(key), index, buffer, &length, nullptr, nullptr, nullptr, nullptr);
+    if (result == ERROR_NO_MORE_ITEMS) return Enumerated::kEnd;
+    if (result != ERROR_SUCCESS) return Enumerated::kSkipped;
+    name.assign(buffer, length);
+    return Enumerated::kItem;
+}
+
+bool WinRegistryStore::deleteKey(Key parent, const std::string& path) {
+    if (path.empty() || !isPlainPath(path)) return false;
+    // Given a subkey name, RegDeleteTreeA removes that key itself as well.
+    return RegDeleteTreeA(toHkey(parent), path.c_str()) == ERROR_SUCCESS;
+}
+
+bool WinRegistryStore::deleteValue(Key key, const std::string& name) {
+    return RegDeleteValueA(toHkey(key), name.empty() ? nullptr : name.c_str()) == ERROR_SUCCESS;
+}
+
+} // namespace vantolux

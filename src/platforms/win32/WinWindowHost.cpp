@@ -1,0 +1,132 @@
+#include "platforms/win32/WinWindowHost.h"
+
+#include <windows.h>
+
+namespace vantolux {
+
+struct WinWindowHost::Paint {
+    PAINTSTRUCT paint{};
+};
+
+namespace {
+
+HWND asWindow(uintptr_t window) { return reinterpret_cast<HWND>(window); }
+
+LRESULT CALLBACK forwardingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* procedure = reinterpret_cast<WindowProcedure*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (message == WM_NCDESTROY) SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+    // Non-client messages of creation come before the procedure knows its
+    // window; they get the system's handling.
+    if (procedure == nullptr || message == WM_NCCREATE || message == WM_NCCALCSIZE)
+        return DefWindowProcA(window, message, wParam, lParam);
+    return procedure->windowHandler(reinterpret_cast<uintptr_t>(window), message, wParam, lParam);
+}
+
+uintptr_t createWindow(DWORD exStyle, DWORD style, int x, int y, uint32_t width, uint32_t height, uintptr_t parent,
+                       WindowProcedure& procedure) {
+    HWND window = CreateWindowExA(exStyle, WinWindowHost::kClassName, WinWindowHost::kClassName, style, x, y,
+                                  int(width), int(height), asWindow(parent), nullptr, GetModuleHandleA(nullptr),
+                                  &procedure);
+    return reinterpret_cast<uintptr_t>(window);
+}
+
+} // namespace
+
+WinWindowHost::WinWindowHost() = default;
+WinWindowHost::~WinWindowHost() = default;
+
+void WinWindowHost::registerWindowClass() {
+    WNDCLASSA windowClass{};
+    windowClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = forwardingProcedure;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = kClassName;
+    // Failing because the class already exists is fine.
+    RegisterClassA(&windowClass);
+}
+
+void WinWindowHost::unregisterWindowClass() { UnregisterClassA(kClassName, GetModuleHandleA(nullptr)); }
+
+uintptr_t WinWindowHost::createChildWindow(uintptr_t parent, int32_t x, int32_t y, uint32_t width, uint32_t height,
+                                           WindowProcedure& procedure) {
+    return createWindow(0, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, x, y, width, height, parent,
+                        procedure);
+}
+
+uintptr_t WinWindowHost::createFullScreenWindow(uintptr_t owner, uint32_t width, uint32_t height,
+                                                WindowProcedure& procedure) {
+    return createWindow(WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE, 0, 0, width, height, owner, procedure);
+}
+
+void WinWindowHost::destroyWindow(uintptr_t window) { DestroyWindow(asWindow(window)); }
+
+intptr_t WinWindowHost::sendMessage(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    return SendMessageA(asWindow(window), message, wParam, lParam);
+}
+
+intptr_t WinWindowHost::defaultHandling(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    return DefWindowProcA(asWindow(window), message, wParam, lParam);
+}
+
+void WinWindowHost::startTimer(uintptr_t window, uint32_t id, uint32_t milliseconds) {
+    SetTimer(asWindow(window), id, milliseconds, nullptr);
+}
+
+void WinWindowHost::stopTimer(uintptr_t window, uint32_t id) { KillTimer(asWindow(window), id); }
+
+void WinWindowHost::invalidate(uintptr_t window) { InvalidateRect(asWindow(window), nullptr, FALSE); }
+
+void WinWindowHost::beginPaint(uintptr_t window) {
+    auto paint = std::make_unique<Paint>();
+    BeginPaint(asWindow(window), &paint->paint);
+    paints_[window] = std::move(paint);
+}
+
+void WinWindowHost::swapBuffers(uintptr_t window) {
+    const auto found = paints_.find(window);
+    // CS_OWNDC: the window's own device context is the one the GL context uses.
+    HDC device = found != paints_.end() ? found->second->paint.hdc : GetDC(asWindow(window));
+    SwapBuffers(device);
+    if (found == paints_.end()) ReleaseDC(asWindow(window), device);
+}
+
+void WinWindowHost::endPaint(uintptr_t window) {
+    const auto found = paints_.find(window);
+    if (found == paints_.end()) return;
+    EndPaint(asWindow(window), &found->second->paint);
+    paints_.erase(found);
+}
+
+void WinWindowHost::showCursor(bool show) { ShowCursor(show ? TRUE : FALSE); }
+
+ClientSize WinWindowHost::clientSize(uintptr_t window) {
+    RECT rect{};
+    if (!GetClientRect(asWindow(window), &rect)) return {};
+    return {uint32_t(rect.right - rect.left), uint32_t(rect.bottom - rect.top)};
+}
+
+bool WinWindowHost::dispatchNextMessage(uint32_t& message) {
+    MSG msg{};
+    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
+    message = msg.message;
+    if (msg.message != WM_QUIT) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return true;
+}
+
+void WinWindowHost::idle(uint32_t milliseconds) { Sleep(milliseconds); }
+
+void WinWindowHost::postQuit(int exitCode) { PostQuitMessage(exitCode); }
+
+void WinWindowHost::setScreenSaverRunning(bool running) {
+    BOOL previous = FALSE;
+    SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, running ? TRUE : FALSE, &previous, 0);
+}
+
+} // namespace vantolux

@@ -1,0 +1,48 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "seams/WindowHost.h"
+
+namespace vantolux {
+
+// Screen-saver windows on user32: the window class "Vantolux", whose window
+// procedure forwards every real message to the WindowProcedure given at
+// creation (kept in the window's user data from WM_NCCREATE on).
+class WinWindowHost final : public WindowHost {
+public:
+    static constexpr const char* kClassName = "Vantolux";
+
+    WinWindowHost();
+    ~WinWindowHost() override;
+
+    void registerWindowClass() override;
+    void unregisterWindowClass() override;
+    uintptr_t createChildWindow(uintptr_t parent, int32_t x, int32_t y, uint32_t width, uint32_t height,
+                                WindowProcedure& procedure) override;
+    uintptr_t createFullScreenWindow(uintptr_t owner, uint32_t width, uint32_t height,
+                                     WindowProcedure& procedure) override;
+    void destroyWindow(uintptr_t window) override;
+    intptr_t sendMessage(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+    intptr_t defaultHandling(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+    void startTimer(uintptr_t window, uint32_t id, uint32_t milliseconds) override;
+    void stopTimer(uintptr_t window, uint32_t id) override;
+    void invalidate(uintptr_t window) override;
+    void beginPaint(uintptr_t window) override;
+    void swapBuffers(uintptr_t window) override;
+    void endPaint(uintptr_t window) override;
+    void showCursor(bool show) override;
+    ClientSize clientSize(uintptr_t window) override;
+    bool dispatchNextMessage(uint32_t& message) override;
+    void idle(uint32_t milliseconds) override;
+    void postQuit(int exitCode) override;
+    void setScreenSaverRunning(bool running) override;
+
+private:
+    struct Paint;
+    // The paint in progress per window (BeginPaint's record).
+    std::map<uintptr_t, std::unique_ptr<Paint>> paints_;
+};
+
+} // namespace vantolux

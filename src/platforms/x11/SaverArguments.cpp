@@ -1,0 +1,103 @@
+#include "platforms/x11/SaverArguments.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace vantolux {
+
+const char* const kSaverUsage =
+    "usage: vantolux [/s | /t | /p WINDOW | /c | /a]            Windows screen-saver switches\n"
+    "       vantolux -root | -window-id WINDOW                  draw into an X window\n"
+    "       vantolux -window                                    play in a window of its own\n"
+    "       vantolux --set PATH=VALUE [PATH=VALUE ...] [switch]  store integer settings\n"
+    "WINDOW is decimal or 0x-hex. XSCREENSAVER_WINDOW names the window to draw into.\n";
+
+namespace {
+
+bool parseSetting(const std::string& text, std::pair<std::string, int32_t>& setting) {
+    const size_t equals = text.find('=');
+    if (equals == std::string::npos || equals == 0 || equals + 1 == text.size()) return false;
+    const std::string value = text.substr(equals + 1);
+    char* end = nullptr;
+    errno = 0;
+    const long long number = std::strtoll(value.c_str(), &end, 10);
+    if (errno != 0 || end != value.c_str() + value.size() || number < INT32_MIN || number > INT32_MAX) return false;
+    setting = {text.substr(0, equals), int32_t(number)};
+    return true;
+}
+
+} // namespace
+
+bool parseWindowId(const std::string& text, uintptr_t& window) {
+    if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text.c_str(), &end, 0);
+    if (errno != 0 || end != text.c_str() + text.size() || value == 0 || value > UINT32_MAX) return false;
+    window = uintptr_t(value);
+    return true;
+}
+
+SaverInvocation parseSaverArguments(const std::vector<std::string>& arguments, const char* xscreensaverWindow,
+                                    uintptr_t rootWindow) {
+    SaverInvocation invocation;
+    std::string windowsLine = "vantolux";
+    bool root = false;
+    bool windowId = false;
+    bool windowsSwitch = false;
+    uintptr_t window = 0;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--set") {
+            size_t taken = 0;
+            while (i + 1 < arguments.size() && arguments[i + 1].find('=') != std::string::npos) {
+                std::pair<std::string, int32_t> setting;
+                if (!parseSetting(arguments[++i], setting)) {
+                    invocation.error = "--set wants PATH=VALUE with an integer VALUE, not '" + arguments[i] + "'";
+                    return invocation;
+                }
+                invocation.settings.push_back(setting);
+                ++taken;
+            }
+            if (taken == 0) {
+                invocation.error = "--set wants at least one PATH=VALUE";
+                return invocation;
+            }
+        } else if (argument == "-window" || argument == "--window") {
+            invocation.ownWindow = true;
+        } else if (argument == "-root" || argument == "--root") {
+            root = true;
+        } else if (argument == "-window-id" || argument == "--window-id") {
+            if (i + 1 == arguments.size() || !parseWindowId(arguments[i + 1], window)) {
+                invocation.error = "-window-id wants a window identifier (decimal or 0x-hex)";
+                return invocation;
+            }
+            windowId = true;
+            ++i;
+        } else {
+            windowsLine += " " + argument;
+            windowsSwitch = windowsSwitch || argument[0] == '/' || argument[0] == '-';
+        }
+    }
+
+    if (invocation.ownWindow) {
+        invocation.commandLine = {RunMode::Preview, rootWindow};
+        return invocation;
+    }
+    uintptr_t named = 0;
+    const bool hasNamed = xscreensaverWindow && parseWindowId(xscreensaverWindow, named);
+    if (windowId || root || (hasNamed && !windowsSwitch && invocation.settings.empty())) {
+        invocation.drawIntoWindow = true;
+        invocation.commandLine = {RunMode::Preview, windowId ? window : hasNamed ? named : rootWindow};
+        return invocation;
+    }
+    if (!invocation.settings.empty() && !windowsSwitch) {
+        invocation.onlySet = true;
+        return invocation;
+    }
+    invocation.commandLine = parseCommandLine(windowsLine, rootWindow);
+    return invocation;
+}
+
+} // namespace vantolux

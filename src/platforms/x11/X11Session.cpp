@@ -1,0 +1,85 @@
+#include "platforms/x11/X11Session.h"
+
+#include <X11/Xlib.h>
+
+#include <csignal>
+#include <cstdio>
+
+#include "platforms/posix/MonotonicClock.h"
+#include "platforms/x11/CurlHttpClient.h"
+#include "platforms/x11/GlxPixelFormatDriver.h"
+#include "platforms/x11/RegFileStore.h"
+#include "platforms/x11/SaverArguments.h"
+#include "platforms/x11/TerminalLoadingDisplay.h"
+#include "platforms/x11/X11WindowHost.h"
+#include "platforms/x11/XRandRDisplayModes.h"
+#include "render/OpenGL.h"
+#include "render/Texture.h"
+#include "settings/SettingsNode.h"
+#include "shell/Runners.h"
+
+namespace vantolux {
+
+namespace {
+
+// A window of another program can vanish at any moment; the requests that
+// then fail are not worth ending the saver for.
+int tolerateXErrors(Display*, XErrorEvent*) { return 0; }
+
+void requestClose(int) { X11WindowHost::requestCloseFromSignal(); }
+
+bool windowExists(Display* display, Window window) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, window, &attributes) != 0;
+}
+
+int runWithDisplay(Display* display, const SaverInvocation& invocation, const CommandLine& commandLine,
+                   const std::string& programPath, SettingsFolderStore& store) {
+    MonotonicClock clock;
+    installClock(&clock);
+    CurlHttpClient http;
+    setTextureHttpClient(&http);
+    GlxPixelFormatDriver driver(display);
+    GlxGLLoader loader;
+    StderrMessageBox messageBox;
+    OpenGL::setPlatform(&driver, &loader, &messageBox);
+    XRandRDisplayModes modes(display);
+    X11WindowHost windows(display, driver, modes.currentMode().refreshRate);
+    windows.fillParentWindows(invocation.drawIntoWindow);
+    TerminalLoadingDisplay loading;
+    std::signal(SIGTERM, requestClose);
+    std::signal(SIGINT, requestClose);
+    std::signal(SIGHUP, requestClose);
+
+    ShellPlatform platform{windows, modes, store, loading, messageBox, settingsRoot(), programPath, {}};
+    const int exitCode = runScreenSaver(platform, commandLine);
+
+    OpenGL::setPlatform(nullptr, nullptr, nullptr);
+    setTextureHttpClient(nullptr);
+    installClock(nullptr);
+    return exitCode;
+}
+
+} // namespace
+
+int runOnX11(const SaverInvocation& invocation, const std::string& programPath, SettingsFolderStore& store) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "vantolux: cannot open the X display (is DISPLAY set?)\n");
+        return 1;
+    }
+    XSetErrorHandler(tolerateXErrors);
+    CommandLine commandLine = invocation.commandLine;
+    if (commandLine.window == 0) commandLine.window = DefaultRootWindow(display);
+    if (commandLine.mode == RunMode::Preview && !windowExists(display, Window(commandLine.window))) {
+        std::fprintf(stderr, "vantolux: there is no window 0x%lx to draw into\n", (unsigned long)commandLine.window);
+        XCloseDisplay(display);
+        return 1;
+    }
+
+    const int exitCode = runWithDisplay(display, invocation, commandLine, programPath, store);
+    XCloseDisplay(display);
+    return exitCode;
+}
+
+} // namespace vantolux

@@ -1,0 +1,318 @@
+#include "platforms/x11/X11WindowHost.h"
+
+#include <GL/glx.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <csignal>
+#include <vector>
+
+#include "platforms/x11/GlxPixelFormatDriver.h"
+#include "platforms/x11/X11EventMessages.h"
+#include "base/WindowsMessages.h"
+
+namespace vantolux {
+
+namespace {
+
+constexpr long kOwnEvents = KeyPressMask | ButtonPressMask | PointerMotionMask | FocusChangeMask |
+                            StructureNotifyMask | ExposureMask;
+
+volatile std::sig_atomic_t closeRequested = 0;
+
+} // namespace
+
+void X11WindowHost::requestCloseFromSignal() { closeRequested = 1; }
+
+X11WindowHost::X11WindowHost(Display* display, GlxPixelFormatDriver& driver, uint32_t refreshRate)
+    : display_(display), driver_(driver) {
+    const uint32_t rate = refreshRate >= 10 && refreshRate <= 500 ? refreshRate : 60;
+    framePeriod_ = std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(1000000 / rate));
+    nextFrame_ = Clock::now();
+
+    deleteWindow_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
+    static char noBits[8] = {};
+    Pixmap blank = XCreateBitmapFromData(display_, DefaultRootWindow(display_), noBits, 8, 8);
+    XColor black{};
+    blankCursor_ = XCreatePixmapCursor(display_, blank, blank, &black, &black, 0, 0);
+    XFreePixmap(display_, blank);
+}
+
+void X11WindowHost::setTopLevelSize(uint32_t width, uint32_t height) {
+    topLevelWidth_ = width;
+    topLevelHeight_ = height;
+}
+
+X11WindowHost::~X11WindowHost() {
+    if (blankCursor_) XFreeCursor(display_, blankCursor_);
+    if (colormap_) XFreeColormap(display_, colormap_);
+}
+
+uintptr_t X11WindowHost::create(Window parent, int32_t x, int32_t y, uint32_t width, uint32_t height,
+                                bool fullScreen, WindowProcedure& procedure) {
+    XVisualInfo* visual = driver_.preferredVisual();
+    if (!visual) return 0;
+    if (!colormap_) colormap_ = XCreateColormap(display_, DefaultRootWindow(display_), visual->visual, AllocNone);
+    XSetWindowAttributes attributes{};
+    attributes.colormap = colormap_;
+    attributes.background_pixel = BlackPixel(display_, DefaultScreen(display_));
+    attributes.border_pixel = 0;
+    attributes.event_mask = kOwnEvents;
+    attributes.override_redirect = fullScreen ? True : False;
+    const Window window = XCreateWindow(display_, parent, x, y, std::max(width, 1u), std::max(height, 1u), 0,
+                                        visual->depth, InputOutput, visual->visual,
+                                        CWColormap | CWBackPixel | CWBorderPixel | CWEventMask | CWOverrideRedirect,
+                                        &attributes);
+    XFree(visual);
+    if (!window) return 0;
+    XStoreName(display_, window, "Vantolux");
+    XClassHint hint{const_cast<char*>("vantolux"), const_cast<char*>("Vantolux")};
+    XSetClassHint(display_, window, &hint);
+    if (!fullScreen && parent == DefaultRootWindow(display_)) XSetWMProtocols(display_, window, &deleteWindow_, 1);
+
+    Entry& entry = windows_[window];
+    entry.procedure = &procedure;
+    entry.owned = true;
+    entry.fullScreen = fullScreen;
+    XMapRaised(display_, window);
+    XSync(display_, False);
+    return window;
+}
+
+void X11WindowHost::deliverCreation(uintptr_t window, WindowProcedure& procedure, uint32_t width, uint32_t height) {
+    Entry& entry = windows_[window];
+    entry.width = width;
+    entry.height = height;
+    procedure.windowHandler(window, kWmCreate, 0, 0);
+    if (!windows_.count(window)) return;
+    if (!swapIntervalTried_) {
+        // Swaps then wait for the display; the timer keeps its pace either way.
+        swapIntervalTried_ = true;
+        driver_.enableSwapInterval(window);
+    }
+    procedure.windowHandler(window, kWmSize, 0, makePointParam(width, height));
+}
+
+uintptr_t X11WindowHost::createChildWindow(uintptr_t parent, int32_t x, int32_t y, uint32_t width,
+                                           uint32_t height, WindowProcedure& procedure) {
+    if (fillParent_) {
+        // The child covers the whole window and follows its size.
+        const ClientSize size = clientSize(parent);
+        if (size.width == 0) return 0;
+        const uintptr_t window = create(Window(parent), 0, 0, size.width, size.height, false, procedure);
+        if (!window) return 0;
+        followed_[parent] = window;
+        XSelectInput(display_, Window(parent), StructureNotifyMask);
+        deliverCreation(window, procedure, size.width, size.height);
+        return window;
+    }
+    if (parent == DefaultRootWindow(display_)) {
+        width = topLevelWidth_;
+        height = topLevelHeight_;
+    }
+    const uintptr_t window = create(Window(parent), x, y, width, height, false, procedure);
+    if (window) deliverCreation(window, procedure, width, height);
+    return window;
+}
+
+uintptr_t X11WindowHost::createFullScreenWindow(uintptr_t, uint32_t width, uint32_t height,
+                                                WindowProcedure& procedure) {
+    const uintptr_t window = create(DefaultRootWindow(display_), 0, 0, width, height, true, procedure);
+    if (!window) return 0;
+    takeInput(Window(window));
+    applyCursor();
+    deliverCreation(window, procedure, width, height);
+    return window;
+}
+
+void X11WindowHost::takeInput(Window window) {
+    // Input must reach the saver wherever the pointer is: focus and grabs.
+    XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (XGrabKeyboard(display_, window, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess) break;
+        poll(nullptr, 0, 10);
+    }
+    XGrabPointer(display_, window, True, ButtonPressMask | PointerMotionMask, GrabModeAsync, GrabModeAsync, None,
+                 None, CurrentTime);
+    XSync(display_, False);
+}
+
+void X11WindowHost::forget(uintptr_t window) {
+    auto it = windows_.find(window);
+    if (it == windows_.end()) return;
+    const bool owned = it->second.owned;
+    const bool fullScreen = it->second.fullScreen;
+    windows_.erase(it);
+    if (fullScreen) {
+        XUngrabPointer(display_, CurrentTime);
+        XUngrabKeyboard(display_, CurrentTime);
+    }
+    if (owned) XDestroyWindow(display_, Window(window));
+    for (auto f = followed_.begin(); f != followed_.end();) {
+        if (f->second != window) {
+            ++f;
+            continue;
+        }
+        XSelectInput(display_, Window(f->first), NoEventMask);
+        f = followed_.erase(f);
+    }
+    XFlush(display_);
+}
+
+void X11WindowHost::destroyWindow(uintptr_t window) {
+    auto it = windows_.find(window);
+    if (it == windows_.end()) return;
+    WindowProcedure* procedure = it->second.procedure;
+    procedure->windowHandler(window, kWmDestroy, 0, 0);
+    forget(window);
+}
+
+intptr_t X11WindowHost::sendMessage(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    auto it = windows_.find(window);
+    // Windows of other programs do not take our messages (the parent notice).
+    if (it == windows_.end()) return 0;
+    return it->second.procedure->windowHandler(window, message, wParam, lParam);
+}
+
+void X11WindowHost::startTimer(uintptr_t window, uint32_t, uint32_t) {
+    if (auto it = windows_.find(window); it != windows_.end()) it->second.timer = true;
+    nextFrame_ = Clock::now();
+}
+
+void X11WindowHost::stopTimer(uintptr_t window, uint32_t) {
+    if (auto it = windows_.find(window); it != windows_.end()) it->second.timer = false;
+}
+
+void X11WindowHost::invalidate(uintptr_t window) {
+    if (auto it = windows_.find(window); it != windows_.end()) it->second.invalid = true;
+}
+
+void X11WindowHost::swapBuffers(uintptr_t window) { glXSwapBuffers(display_, Window(window)); }
+
+void X11WindowHost::showCursor(bool show) {
+    cursorCount_ += show ? 1 : -1;
+    applyCursor();
+}
+
+void X11WindowHost::applyCursor() {
+    for (const auto& [handle, entry] : windows_)
+        if (entry.owned) XDefineCursor(display_, Window(handle), cursorCount_ < 0 ? blankCursor_ : None);
+    XFlush(display_);
+}
+
+ClientSize X11WindowHost::clientSize(uintptr_t window) {
+    XWindowAttributes attributes;
+    if (!window || !XGetWindowAttributes(display_, Window(window), &attributes)) return {};
+    return {uint32_t(attributes.width), uint32_t(attributes.height)};
+}
+
+void X11WindowHost::handleEvent(XEvent& event, uint32_t& message) {
+    const uintptr_t window = event.xany.window;
+    if (event.type == ConfigureNotify && event.xconfigure.window == Window(window)) {
+        if (auto followed = followed_.find(window); followed != followed_.end() && windows_.count(followed->second)) {
+            XResizeWindow(display_, Window(followed->second), std::max(event.xconfigure.width, 1),
+                          std::max(event.xconfigure.height, 1));
+            return;
+        }
+    }
+    auto it = windows_.find(window);
+    if (it == windows_.end()) return;
+    Entry& entry = it->second;
+    WindowProcedure& procedure = *entry.procedure;
+
+    if (event.type == DestroyNotify && event.xdestroywindow.window == Window(window)) {
+        // Gone with its parent (or its owner destroyed it): tell the saver, destroy nothing.
+        message = kWmDestroy;
+        entry.owned = false;
+        procedure.windowHandler(window, kWmDestroy, 0, 0);
+        windows_.erase(window);
+        return;
+    }
+    if (event.type == ConfigureNotify) {
+        const uint32_t width = uint32_t(event.xconfigure.width);
+        const uint32_t height = uint32_t(event.xconfigure.height);
+        if (width == entry.width && height == entry.height) return;
+        entry.width = width;
+        entry.height = height;
+        message = kWmSize;
+        procedure.windowHandler(window, kWmSize, 0, makePointParam(width, height));
+        return;
+    }
+    if (event.type == ClientMessage && Atom(event.xclient.data.l[0]) == deleteWindow_) {
+        // The window manager's close button: the host closes the window.
+        message = kWmClose;
+        procedure.windowHandler(window, kWmClose, 0, 0);
+        return;
+    }
+    if (event.type == Expose) {
+        entry.invalid = true;
+        return;
+    }
+    const X11Input input{event.type,
+                         event.type == ButtonPress ? event.xbutton.button : 0u,
+                         event.type == MotionNotify ? event.xmotion.x : 0,
+                         event.type == MotionNotify ? event.xmotion.y : 0,
+                         event.type == FocusOut ? event.xfocus.mode : 0,
+                         event.type == FocusOut ? event.xfocus.detail : 0};
+    const TranslatedMessage translated = translateX11Input(input);
+    if (translated.message == kWmNull) return;
+    message = translated.message;
+    procedure.windowHandler(window, translated.message, translated.wParam, translated.lParam);
+}
+
+bool X11WindowHost::dispatchNextMessage(uint32_t& message) {
+    message = kWmNull;
+    if (closeRequested && !closing_ && !windows_.empty()) {
+        closing_ = true;
+        std::vector<uintptr_t> open;
+        for (const auto& [handle, entry] : windows_) open.push_back(handle);
+        for (uintptr_t handle : open) sendMessage(handle, kWmClose, 0, 0);
+        message = kWmClose;
+        return true;
+    }
+    if (XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        handleEvent(event, message);
+        return true;
+    }
+    if (quitPending_) {
+        quitPending_ = false;
+        message = kWmQuit;
+        return true;
+    }
+    for (auto& [handle, entry] : windows_) {
+        if (!entry.invalid) continue;
+        entry.invalid = false;
+        message = kWmPaint;
+        entry.procedure->windowHandler(handle, kWmPaint, 0, 0);
+        return true;
+    }
+    const Clock::time_point now = Clock::now();
+    if (now < nextFrame_) return false;
+    for (auto& [handle, entry] : windows_) {
+        if (!entry.timer) continue;
+        // A late frame starts a new beat instead of bunching up to catch up.
+        nextFrame_ = std::max(nextFrame_ + framePeriod_, now);
+        message = kWmTimer;
+        entry.procedure->windowHandler(handle, kWmTimer, 101, 0);
+        return true;
+    }
+    return false;
+}
+
+void X11WindowHost::idle(uint32_t milliseconds) {
+    XFlush(display_);
+    auto wait = std::chrono::milliseconds(milliseconds);
+    const bool timing = std::any_of(windows_.begin(), windows_.end(), [](const auto& w) { return w.second.timer; });
+    if (timing) {
+        const auto untilFrame = std::chrono::ceil<std::chrono::milliseconds>(nextFrame_ - Clock::now());
+        wait = std::clamp(untilFrame, std::chrono::milliseconds(0), wait);
+    }
+    pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+    poll(&connection, 1, int(wait.count()));
+}
+
+void X11WindowHost::postQuit(int) { quitPending_ = true; }
+
+} // namespace vantolux

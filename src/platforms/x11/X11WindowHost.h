@@ -1,0 +1,95 @@
+#pragma once
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <map>
+
+#include "seams/WindowHost.h"
+
+namespace vantolux {
+
+class GlxPixelFormatDriver;
+
+// Screen-saver windows on an X display. X events become the Windows messages
+// the shell understands; the frame timer is paced to the display's refresh
+// rate, and the run loop sleeps on the X connection between frames, so an
+// idle saver does not spin.
+class X11WindowHost : public WindowHost {
+public:
+    X11WindowHost(Display* display, GlxPixelFormatDriver& driver, uint32_t refreshRate);
+    ~X11WindowHost() override;
+
+    // A termination signal closes every window at the next turn of the loop,
+    // so the display mode and the grabs are given back. Signal-safe.
+    static void requestCloseFromSignal();
+
+    // XScreenSaver's convention: a child window request fills the whole
+    // given window, whatever the position and size asked for, and follows
+    // the window's size from then on.
+    void fillParentWindows(bool fill) { fillParent_ = fill; }
+    // A child of the root window is a window of its own on the desktop: it
+    // gets this size and a close button from the window manager.
+    void setTopLevelSize(uint32_t width, uint32_t height);
+
+    void registerWindowClass() override {}
+    void unregisterWindowClass() override {}
+    uintptr_t createChildWindow(uintptr_t parent, int32_t x, int32_t y, uint32_t width, uint32_t height,
+                                WindowProcedure& procedure) override;
+    uintptr_t createFullScreenWindow(uintptr_t owner, uint32_t width, uint32_t height,
+                                     WindowProcedure& procedure) override;
+    void destroyWindow(uintptr_t window) override;
+    intptr_t sendMessage(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+    intptr_t defaultHandling(uintptr_t, uint32_t, uintptr_t, intptr_t) override { return 0; }
+    void startTimer(uintptr_t window, uint32_t id, uint32_t milliseconds) override;
+    void stopTimer(uintptr_t window, uint32_t id) override;
+    void invalidate(uintptr_t window) override;
+    void beginPaint(uintptr_t) override {}
+    void swapBuffers(uintptr_t window) override;
+    void endPaint(uintptr_t) override {}
+    void showCursor(bool show) override;
+    ClientSize clientSize(uintptr_t window) override;
+    bool dispatchNextMessage(uint32_t& message) override;
+    void idle(uint32_t milliseconds) override;
+    void postQuit(int exitCode) override;
+    void setScreenSaverRunning(bool) override {}
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    struct Entry {
+        WindowProcedure* procedure = nullptr;
+        bool owned = false;  // still to be destroyed here
+        bool fullScreen = false;
+        bool invalid = false;
+        bool timer = false;
+        uint32_t width = 0;
+        uint32_t height = 0;
+    };
+
+    uintptr_t create(Window parent, int32_t x, int32_t y, uint32_t width, uint32_t height, bool fullScreen,
+                     WindowProcedure& procedure);
+    void deliverCreation(uintptr_t window, WindowProcedure& procedure, uint32_t width, uint32_t height);
+    void takeInput(Window window);
+    void handleEvent(XEvent& event, uint32_t& message);
+    void forget(uintptr_t window);
+    void applyCursor();
+
+    Display* display_;
+    GlxPixelFormatDriver& driver_;
+    std::map<uintptr_t, Entry> windows_;
+    Colormap colormap_ = 0;
+    Cursor blankCursor_ = 0;
+    int cursorCount_ = 0;
+    bool fillParent_ = false;
+    uint32_t topLevelWidth_ = 800;
+    uint32_t topLevelHeight_ = 600;
+    Atom deleteWindow_ = 0;
+    std::map<uintptr_t, uintptr_t> followed_;  // window of another program -> our child filling it
+    bool quitPending_ = false;
+    bool closing_ = false;
+    bool swapIntervalTried_ = false;
+    Clock::duration framePeriod_;
+    Clock::time_point nextFrame_;
+};
+
+} // namespace vantolux

@@ -1,0 +1,43 @@
+#pragma once
+#include <X11/Xlib.h>
+
+#include <vector>
+
+#include "seams/DisplayModes.h"
+
+namespace vantolux {
+
+// The screen's modes through XRandR's size-and-rate configurations. Without
+// the extension the display offers its current mode only and changes nothing.
+class XRandRDisplayModes : public DisplayModes {
+public:
+    explicit XRandRDisplayModes(Display* display);
+    ~XRandRDisplayModes() override;
+
+    bool modeAt(uint32_t index, DisplayModeSettings& mode) override;
+    DisplayModeSettings currentMode() override;
+    bool testMode(const DisplayModeSettings& mode) override;
+    bool applyMode(const DisplayModeSettings& mode) override;
+    void restoreMode() override;
+
+    bool hasRandR() const { return config_ != nullptr; }
+
+private:
+    struct Offered {
+        DisplayModeSettings mode;
+        int sizeIndex;
+        short rate;
+    };
+
+    const Offered* find(const DisplayModeSettings& mode) const;
+
+    Display* display_;
+    void* config_ = nullptr;  // XRRScreenConfiguration
+    std::vector<Offered> offered_;
+    int originalSize_ = 0;
+    short originalRate_ = 0;
+    unsigned short originalRotation_ = 0;
+    bool changed_ = false;
+};
+
+} // namespace vantolux
