@@ -53,7 +53,11 @@ ShapeMesh makeBox(const Vec3& size) {
     // Each face: its outward normal and the direction that is "up" on it.
     const std::pair<Vec3, Vec3> faces[6] = {{{1, 0, 0}, {0, 1, 0}},  {{-1, 0, 0}, {0, 1, 0}}, {{0, 1, 0}, {0, 0, -1}},
                                             {{0, -1, 0}, {0, 0, 1}}, {{0, 0, 1}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}}};
-    for (const auto& [normal, up] : faces) {
+    for (const auto& face : faces) {
+        // Named copies: clang 14, which builds the fuzz targets, cannot
+        // capture structured bindings in a lambda.
+        const Vec3 normal = face.first;
+        const Vec3 up = face.second;
         const Vec3 right = glm::cross(up, normal);
         const uint32_t base = uint32_t(mesh.vertices.size());
         const auto corner = [&](float r, float u, float s, float t) {
