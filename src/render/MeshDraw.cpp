@@ -2,6 +2,7 @@
 // allowed, else client memory, locked around the draw when compiled vertex
 // arrays are allowed. Drawing allocates nothing.
 #include <cstddef>
+#include <cstdint>
 
 #include "render/GLHeaders.h"
 #include "render/Mesh.h"
@@ -13,12 +14,17 @@ namespace {
 
 constexpr GLsizei kStride = sizeof(Vertex);
 
-// The four interleaved pointers, relative to `base` (null for a bound buffer).
-void setVertexPointers(const uint8_t* base, bool useVertexColours) {
-    glVertexPointer(3, GL_FLOAT, kStride, base + offsetof(Vertex, position));
-    glNormalPointer(GL_FLOAT, kStride, base + offsetof(Vertex, normal));
-    if (useVertexColours) glColorPointer(4, GL_UNSIGNED_BYTE, kStride, base + offsetof(Vertex, colour));
-    glTexCoordPointer(2, GL_FLOAT, kStride, base + offsetof(Vertex, texCoord));
+// A field's address relative to `base`; with a bound buffer `base` is 0 and
+// the "pointer" is an offset into the buffer. Added as integers: offsetting a
+// null pointer is undefined.
+const void* fieldAt(uintptr_t base, size_t offset) { return reinterpret_cast<const void*>(base + offset); }
+
+// The four interleaved pointers, relative to `base` (0 for a bound buffer).
+void setVertexPointers(uintptr_t base, bool useVertexColours) {
+    glVertexPointer(3, GL_FLOAT, kStride, fieldAt(base, offsetof(Vertex, position)));
+    glNormalPointer(GL_FLOAT, kStride, fieldAt(base, offsetof(Vertex, normal)));
+    if (useVertexColours) glColorPointer(4, GL_UNSIGNED_BYTE, kStride, fieldAt(base, offsetof(Vertex, colour)));
+    glTexCoordPointer(2, GL_FLOAT, kStride, fieldAt(base, offsetof(Vertex, texCoord)));
 }
 
 bool usesBufferObjects(const Mesh& mesh) { return OpenGL::enabled().ARB_vertex_buffer_object && !mesh.skinned; }
@@ -37,13 +43,13 @@ void Mesh::draw(const SubMesh& subMesh, bool useVertexColours) {
         const GLEntryPoints& gl = OpenGL::entryPoints();
         gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, subMesh.vertexBuffer);
         gl.BindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, subMesh.indexBuffer);
-        setVertexPointers(nullptr, useVertexColours);
+        setVertexPointers(0, useVertexColours);
         glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, nullptr);
         gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
         gl.BindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
     } else {
         const std::vector<Vertex>& vertices = shownVertices(subMesh);
-        setVertexPointers(reinterpret_cast<const uint8_t*>(vertices.data()), useVertexColours);
+        setVertexPointers(reinterpret_cast<uintptr_t>(vertices.data()), useVertexColours);
         // Both arrays have the static vertex count, so that is the lock range;
         // an empty range is an error to OpenGL and has nothing to lock.
         const bool lock = OpenGL::enabled().EXT_compiled_vertex_array && !subMesh.vertices.empty();
