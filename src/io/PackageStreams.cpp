@@ -1,6 +1,7 @@
 #include "io/PackageStreams.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 #include <string>
 
@@ -69,11 +70,10 @@ uint32_t PackageInputStream::read(void* buffer, uint32_t length) {
                                std::to_string(inflatedSize_) + " bytes)",
                            total_);
     auto* out = static_cast<uint8_t*>(buffer);
-    uint32_t fromPushback = 0;
-    while (fromPushback < length && !pushedBack_.empty()) {
-        out[fromPushback++] = pushedBack_.back();
-        pushedBack_.pop_back();
-    }
+    // Pushed-back bytes are stored last-first, so they come off the end in reverse.
+    const auto fromPushback = uint32_t(std::min<size_t>(length, pushedBack_.size()));
+    std::reverse_copy(pushedBack_.end() - fromPushback, pushedBack_.end(), out);
+    pushedBack_.erase(pushedBack_.end() - fromPushback, pushedBack_.end());
     if (fromPushback < length) reader_.read(out + fromPushback, length - fromPushback);
     total_ += length;
     return length;
@@ -85,7 +85,7 @@ uint32_t PackageInputStream::readUpTo(void* buffer, uint32_t length) {
 
 void PackageInputStream::unread(const void* bytes, uint32_t length) {
     const auto* p = static_cast<const uint8_t*>(bytes);
-    for (uint32_t i = length; i > 0; --i) pushedBack_.push_back(p[i - 1]);
+    pushedBack_.insert(pushedBack_.end(), std::make_reverse_iterator(p + length), std::make_reverse_iterator(p));
     total_ -= length;
 }
 
