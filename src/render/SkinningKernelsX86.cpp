@@ -13,6 +13,55 @@ namespace vantolux {
 
 namespace {
 
+// Vertices whose normals are made unit length together, one per lane.
+constexpr size_t kBatch = 8;
+
+// Keeps a product as rounded: without this the compiler may fuse it into the
+// following addition, and the normals would differ in the last bit from the
+// one-vertex-at-a-time result.
+__attribute__((target("avx2,fma"))) inline __m256 rounded(__m256 product) {
+    asm("" : "+x"(product));
+    return product;
+}
+
+// The weighted sum of the bones' moves of one vertex: position in lanes 0-3,
+// normal (not yet unit length) in lanes 4-7.
+__attribute__((target("avx2,fma"))) inline __m256 skinVertex(const Vertex& v, const VertexWeights& record,
+                                                              const BoneSkin* skins, uint32_t skinCount) {
+    const __m256 x = _mm256_setr_m128(_mm_set1_ps(v.position.x), _mm_set1_ps(v.normal.x));
+    const __m256 y = _mm256_setr_m128(_mm_set1_ps(v.position.y), _mm_set1_ps(v.normal.y));
+    const __m256 z = _mm256_setr_m128(_mm_set1_ps(v.position.z), _mm_set1_ps(v.normal.z));
+    __m256 sum = _mm256_setzero_ps();
+    for (int i = 0; i < 4; ++i) {
+        // -1 (no influence) wraps to a large index and is skipped with the rest.
+        const auto bone = uint32_t(record.bones[i]);
+        if (bone >= skinCount) continue;
+        const float* k = reinterpret_cast<const float*>(skins[bone].columns);
+        __m256 moved = _mm256_fmadd_ps(_mm256_load_ps(k), x, _mm256_load_ps(k + 24));
+        moved = _mm256_fmadd_ps(_mm256_load_ps(k + 8), y, moved);
+        moved = _mm256_fmadd_ps(_mm256_load_ps(k + 16), z, moved);
+        sum = _mm256_fmadd_ps(_mm256_set1_ps(record.weights[i]), moved, sum);
+    }
+    return sum;
+}
+
+// normaliseColumn for eight normals at once, given as their x, y and z
+// components: the same squares, sums, square root and divisions, each
+// correctly rounded, so every lane equals the one-vertex result. One vector
+// square root and three vector divisions serve eight vertices, instead of a
+// square root and a division each.
+__attribute__((target("avx2,fma"))) inline void normaliseEight(__m256& x, __m256& y, __m256& z) {
+    const __m256 lengthSquared = _mm256_add_ps(_mm256_add_ps(rounded(_mm256_mul_ps(x, x)), rounded(_mm256_mul_ps(y, y))),
+                                               rounded(_mm256_mul_ps(z, z)));
+    // Not "greater": a length that is no number divides as it would alone.
+    const __m256 keep =
+        _mm256_cmp_ps(lengthSquared, _mm256_set1_ps(std::numeric_limits<float>::min()), _CMP_NLE_UQ);
+    const __m256 length = _mm256_sqrt_ps(lengthSquared);
+    x = _mm256_and_ps(_mm256_div_ps(x, length), keep);
+    y = _mm256_and_ps(_mm256_div_ps(y, length), keep);
+    z = _mm256_and_ps(_mm256_div_ps(z, length), keep);
+}
+
 __attribute__((target("avx2,fma"))) Box skinSubMeshAvx2(SubMesh& subMesh, size_t first, size_t last,
                                                          const BoneSkin* skins, uint32_t skinCount) {
     const Vertex* in = subMesh.vertices.data();
@@ -23,28 +72,47 @@ __attribute__((target("avx2,fma"))) Box skinSubMeshAvx2(SubMesh& subMesh, size_t
     // wait on the stores just made.
     __m128 minimum = _mm_set1_ps(std::numeric_limits<float>::infinity());
     __m128 maximum = _mm_set1_ps(-std::numeric_limits<float>::infinity());
-    for (size_t j = first; j < last; ++j) {
-        const Vertex& v = in[j];
-        __m256 sum = _mm256_setzero_ps();
-        if (j < weighted) {
-            const __m256 x = _mm256_setr_m128(_mm_set1_ps(v.position.x), _mm_set1_ps(v.normal.x));
-            const __m256 y = _mm256_setr_m128(_mm_set1_ps(v.position.y), _mm_set1_ps(v.normal.y));
-            const __m256 z = _mm256_setr_m128(_mm_set1_ps(v.position.z), _mm_set1_ps(v.normal.z));
-            const VertexWeights& record = records[j];
-            for (int i = 0; i < 4; ++i) {
-                const auto bone = uint32_t(record.bones[i]);
-                if (bone >= skinCount) continue;
-                const float* k = reinterpret_cast<const float*>(skins[bone].columns);
-                __m256 moved = _mm256_fmadd_ps(_mm256_load_ps(k), x, _mm256_load_ps(k + 24));
-                moved = _mm256_fmadd_ps(_mm256_load_ps(k + 8), y, moved);
-                moved = _mm256_fmadd_ps(_mm256_load_ps(k + 16), z, moved);
-                sum = _mm256_fmadd_ps(_mm256_set1_ps(record.weights[i]), moved, sum);
+    alignas(32) float normals[4][kBatch];  // x, y, z rows (and a spare) of a batch's normals
+    for (size_t start = first; start < last; start += kBatch) {
+        const size_t count = std::min(kBatch, last - start);
+        alignas(16) float batch[kBatch][4];  // each vertex's normal, as summed
+        __m256 sums[kBatch];
+        if (start + kBatch <= weighted) {
+            // The common case: eight weighted vertices, their bone sums
+            // computed before any is stored, so the processor overlaps them.
+            for (size_t b = 0; b < kBatch; ++b) sums[b] = skinVertex(in[start + b], records[start + b], skins, skinCount);
+        } else {
+            for (size_t b = 0; b < kBatch; ++b) {
+                const size_t j = start + b;
+                sums[b] = b < count && j < weighted ? skinVertex(in[j], records[j], skins, skinCount)
+                                                    : _mm256_setzero_ps();
             }
         }
-        const __m128 position = _mm256_castps256_ps128(sum);
-        minimum = _mm_min_ps(minimum, position);
-        maximum = _mm_max_ps(maximum, position);
-        writeSkinned(v, position, _mm256_extractf128_ps(sum, 1), out[j]);
+        for (size_t b = 0; b < count; ++b) {
+            const Vertex& v = in[start + b];
+            const __m128 position = _mm256_castps256_ps128(sums[b]);
+            minimum = _mm_min_ps(minimum, position);
+            maximum = _mm_max_ps(maximum, position);
+            Vertex& o = out[start + b];
+            o.position = Vec3(position[0], position[1], position[2]);
+            std::memcpy(o.colour, v.colour, sizeof o.colour);
+            o.texCoord[0] = v.texCoord[0];
+            o.texCoord[1] = v.texCoord[1];
+        }
+        for (size_t b = 0; b < kBatch; ++b) _mm_store_ps(batch[b], _mm256_extractf128_ps(sums[b], 1));
+        // Rows of four normals become columns of x, y and z.
+        __m128 r0 = _mm_load_ps(batch[0]), r1 = _mm_load_ps(batch[1]), r2 = _mm_load_ps(batch[2]),
+               r3 = _mm_load_ps(batch[3]);
+        __m128 r4 = _mm_load_ps(batch[4]), r5 = _mm_load_ps(batch[5]), r6 = _mm_load_ps(batch[6]),
+               r7 = _mm_load_ps(batch[7]);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _MM_TRANSPOSE4_PS(r4, r5, r6, r7);
+        __m256 x = _mm256_setr_m128(r0, r4), y = _mm256_setr_m128(r1, r5), z = _mm256_setr_m128(r2, r6);
+        normaliseEight(x, y, z);
+        _mm256_store_ps(normals[0], x);
+        _mm256_store_ps(normals[1], y);
+        _mm256_store_ps(normals[2], z);
+        for (size_t b = 0; b < count; ++b) out[start + b].normal = Vec3(normals[0][b], normals[1][b], normals[2][b]);
     }
     Box box;
     if (first != last) {
