@@ -122,14 +122,63 @@ __attribute__((target("avx2,fma"))) Box skinSubMeshAvx2(SubMesh& subMesh, size_t
     return box;
 }
 
+// Face normals eight triangles at a time: the corners are gathered into
+// lanes, then the edges, cross product and normalisation run as vectors with
+// every product rounded on its own, as in the scalar loop.
+__attribute__((target("avx2,fma"))) void faceNormalsAvx2(SubMesh& subMesh, const std::vector<Vertex>& source,
+                                                         size_t first, size_t last) {
+    const Vertex* vertices = source.data();
+    const size_t vertexCount = source.size();
+    const uint16_t* indices = subMesh.indices.data();
+    Vec3* normals = subMesh.faceNormals.data();
+    alignas(32) float corner[3][3][kBatch];  // [corner][axis][lane]
+    alignas(32) float result[3][kBatch];
+    for (size_t start = first; start < last; start += kBatch) {
+        const size_t count = std::min(kBatch, last - start);
+        for (size_t b = 0; b < kBatch; ++b) {
+            const uint16_t* t = indices + 3 * (start + b);
+            // Indices beyond the vertex array are a validation problem; until
+            // the package is refused they must not be read out of bounds.
+            // Such a triangle (and a lane past the end) gets a zero normal.
+            const bool usable = b < count && t[0] < vertexCount && t[1] < vertexCount && t[2] < vertexCount;
+            for (int c = 0; c < 3; ++c) {
+                const Vec3 p = usable ? vertices[t[c]].position : Vec3(0.0f);
+                corner[c][0][b] = p.x;
+                corner[c][1][b] = p.y;
+                corner[c][2][b] = p.z;
+            }
+        }
+        __m256 p0[3], e1[3], e2[3];
+        for (int axis = 0; axis < 3; ++axis) {
+            p0[axis] = _mm256_load_ps(corner[0][axis]);
+            e1[axis] = _mm256_sub_ps(_mm256_load_ps(corner[1][axis]), p0[axis]);
+            e2[axis] = _mm256_sub_ps(_mm256_load_ps(corner[2][axis]), p0[axis]);
+        }
+        __m256 x = _mm256_sub_ps(rounded(_mm256_mul_ps(e1[1], e2[2])), rounded(_mm256_mul_ps(e2[1], e1[2])));
+        __m256 y = _mm256_sub_ps(rounded(_mm256_mul_ps(e1[2], e2[0])), rounded(_mm256_mul_ps(e2[2], e1[0])));
+        __m256 z = _mm256_sub_ps(rounded(_mm256_mul_ps(e1[0], e2[1])), rounded(_mm256_mul_ps(e2[0], e1[1])));
+        normaliseEight(x, y, z);
+        _mm256_store_ps(result[0], x);
+        _mm256_store_ps(result[1], y);
+        _mm256_store_ps(result[2], z);
+        for (size_t b = 0; b < count; ++b) normals[start + b] = Vec3(result[0][b], result[1][b], result[2][b]);
+    }
+}
+
+bool hasAvx2AndFma() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+
 } // namespace
 
 SkinKernel affineSkinKernel() {
-    static const SkinKernel kernel = [] {
-        __builtin_cpu_init();
-        const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-        return wide ? skinSubMeshAvx2 : skinSubMeshPortable;
-    }();
+    static const SkinKernel kernel = hasAvx2AndFma() ? skinSubMeshAvx2 : skinSubMeshPortable;
+    return kernel;
+}
+
+FaceNormalKernel fastFaceNormalKernel() {
+    static const FaceNormalKernel kernel = hasAvx2AndFma() ? faceNormalsAvx2 : nullptr;
     return kernel;
 }
 
