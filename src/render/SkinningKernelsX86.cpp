@@ -5,6 +5,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
 
 #include "render/SkinningKernels.h"
@@ -24,13 +25,18 @@ __attribute__((target("avx2,fma"))) inline __m256 rounded(__m256 product) {
     return product;
 }
 
-// The weighted sum of the bones' moves of one vertex: position in lanes 0-3,
-// normal (not yet unit length) in lanes 4-7.
-__attribute__((target("avx2,fma"))) inline __m256 skinVertex(const Vertex& v, const VertexWeights& record,
+// The first 32 bytes of a vertex: position, normal, colour and the first
+// texture coordinate, lanes 0-2, 3-5, 6 and 7.
+__attribute__((target("avx2,fma"))) inline __m256 vertexHead(const Vertex& v) { return _mm256_loadu_ps(&v.position.x); }
+static_assert(offsetof(Vertex, normal) == 12 && offsetof(Vertex, colour) == 24 && offsetof(Vertex, texCoord) == 28);
+
+// The weighted sum of the bones' moves of one vertex (`head` as above):
+// position in lanes 0-3, normal (not yet unit length) in lanes 4-7.
+__attribute__((target("avx2,fma"))) inline __m256 skinVertex(__m256 head, const VertexWeights& record,
                                                               const BoneSkin* skins, uint32_t skinCount) {
-    const __m256 x = _mm256_setr_m128(_mm_set1_ps(v.position.x), _mm_set1_ps(v.normal.x));
-    const __m256 y = _mm256_setr_m128(_mm_set1_ps(v.position.y), _mm_set1_ps(v.normal.y));
-    const __m256 z = _mm256_setr_m128(_mm_set1_ps(v.position.z), _mm_set1_ps(v.normal.z));
+    const __m256 x = _mm256_permutevar8x32_ps(head, _mm256_setr_epi32(0, 0, 0, 0, 3, 3, 3, 3));
+    const __m256 y = _mm256_permutevar8x32_ps(head, _mm256_setr_epi32(1, 1, 1, 1, 4, 4, 4, 4));
+    const __m256 z = _mm256_permutevar8x32_ps(head, _mm256_setr_epi32(2, 2, 2, 2, 5, 5, 5, 5));
     __m256 sum = _mm256_setzero_ps();
     for (int i = 0; i < 4; ++i) {
         // -1 (no influence) wraps to a large index and is skipped with the rest.
@@ -72,47 +78,49 @@ __attribute__((target("avx2,fma"))) Box skinSubMeshAvx2(SubMesh& subMesh, size_t
     // wait on the stores just made.
     __m128 minimum = _mm_set1_ps(std::numeric_limits<float>::infinity());
     __m128 maximum = _mm_set1_ps(-std::numeric_limits<float>::infinity());
-    alignas(32) float normals[4][kBatch];  // x, y, z rows (and a spare) of a batch's normals
+    const __m128 zero = _mm_setzero_ps();
     for (size_t start = first; start < last; start += kBatch) {
         const size_t count = std::min(kBatch, last - start);
-        alignas(16) float batch[kBatch][4];  // each vertex's normal, as summed
         __m256 sums[kBatch];
         if (start + kBatch <= weighted) {
             // The common case: eight weighted vertices, their bone sums
             // computed before any is stored, so the processor overlaps them.
-            for (size_t b = 0; b < kBatch; ++b) sums[b] = skinVertex(in[start + b], records[start + b], skins, skinCount);
+            for (size_t b = 0; b < kBatch; ++b)
+                sums[b] = skinVertex(vertexHead(in[start + b]), records[start + b], skins, skinCount);
         } else {
             for (size_t b = 0; b < kBatch; ++b) {
                 const size_t j = start + b;
-                sums[b] = b < count && j < weighted ? skinVertex(in[j], records[j], skins, skinCount)
+                sums[b] = b < count && j < weighted ? skinVertex(vertexHead(in[j]), records[j], skins, skinCount)
                                                     : _mm256_setzero_ps();
             }
         }
+        // Rows of four normals become columns of x, y and z, are made unit
+        // length, and go back to rows (x, y, z, 0), one per vertex.
+        __m128 n[kBatch];
+        for (size_t b = 0; b < kBatch; ++b) n[b] = _mm256_extractf128_ps(sums[b], 1);
+        _MM_TRANSPOSE4_PS(n[0], n[1], n[2], n[3]);
+        _MM_TRANSPOSE4_PS(n[4], n[5], n[6], n[7]);
+        __m256 x = _mm256_setr_m128(n[0], n[4]), y = _mm256_setr_m128(n[1], n[5]), z = _mm256_setr_m128(n[2], n[6]);
+        normaliseEight(x, y, z);
+        n[0] = _mm256_castps256_ps128(x), n[1] = _mm256_castps256_ps128(y), n[2] = _mm256_castps256_ps128(z);
+        n[3] = zero;
+        n[4] = _mm256_extractf128_ps(x, 1), n[5] = _mm256_extractf128_ps(y, 1), n[6] = _mm256_extractf128_ps(z, 1);
+        n[7] = zero;
+        _MM_TRANSPOSE4_PS(n[0], n[1], n[2], n[3]);
+        _MM_TRANSPOSE4_PS(n[4], n[5], n[6], n[7]);
+        // Each skinned vertex leaves in one 32-byte store: position and
+        // normal from the registers, colour and first texture coordinate as
+        // they were; the second texture coordinate follows.
+        const __m256i gather = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
         for (size_t b = 0; b < count; ++b) {
-            const Vertex& v = in[start + b];
+            const size_t j = start + b;
             const __m128 position = _mm256_castps256_ps128(sums[b]);
             minimum = _mm_min_ps(minimum, position);
             maximum = _mm_max_ps(maximum, position);
-            Vertex& o = out[start + b];
-            o.position = Vec3(position[0], position[1], position[2]);
-            std::memcpy(o.colour, v.colour, sizeof o.colour);
-            o.texCoord[0] = v.texCoord[0];
-            o.texCoord[1] = v.texCoord[1];
+            const __m256 moved = _mm256_permutevar8x32_ps(_mm256_setr_m128(position, n[b]), gather);
+            _mm256_storeu_ps(&out[j].position.x, _mm256_blend_ps(moved, vertexHead(in[j]), 0xC0));
+            out[j].texCoord[1] = in[j].texCoord[1];
         }
-        for (size_t b = 0; b < kBatch; ++b) _mm_store_ps(batch[b], _mm256_extractf128_ps(sums[b], 1));
-        // Rows of four normals become columns of x, y and z.
-        __m128 r0 = _mm_load_ps(batch[0]), r1 = _mm_load_ps(batch[1]), r2 = _mm_load_ps(batch[2]),
-               r3 = _mm_load_ps(batch[3]);
-        __m128 r4 = _mm_load_ps(batch[4]), r5 = _mm_load_ps(batch[5]), r6 = _mm_load_ps(batch[6]),
-               r7 = _mm_load_ps(batch[7]);
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        _MM_TRANSPOSE4_PS(r4, r5, r6, r7);
-        __m256 x = _mm256_setr_m128(r0, r4), y = _mm256_setr_m128(r1, r5), z = _mm256_setr_m128(r2, r6);
-        normaliseEight(x, y, z);
-        _mm256_store_ps(normals[0], x);
-        _mm256_store_ps(normals[1], y);
-        _mm256_store_ps(normals[2], z);
-        for (size_t b = 0; b < count; ++b) out[start + b].normal = Vec3(normals[0][b], normals[1][b], normals[2][b]);
     }
     Box box;
     if (first != last) {
