@@ -203,17 +203,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Small reads are served from a block inflated ahead. Damage inside that
 // block must not cut the bytes before it short: whatever the reads' sizes,
-// every byte before the damage arrives, and the error comes with the same
-// message and offset (where inflating stopped) as one large read gets.
+// the same bytes arrive (damaged data may inflate to garbage before zlib
+// notices), and the error comes with the same message and offset (where
+// inflating stopped) as byte by byte.
 TEST(PackageStreams, DamageIsReportedAtTheSameOffsetHoweverTheReadsAreCut) {
     std::mt19937 random(21);
     std::vector<uint8_t> data(60000);
     for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t("records and fields "[i % 19] + (random() % 9 == 0));
     std::vector<uint8_t> container = compressPackage(data);
     const size_t middle = (container.size() - 8) / 2;
-    for (size_t i = middle; i < middle + 40; ++i) container[i] = 0xFF;
+    for (size_t i = middle; i < middle + 40; ++i) container[i] = 0x55;  // a distance too far back
 
     std::string firstMessage;
+    std::vector<uint8_t> byteByByte;
     for (uint32_t chunk : {1u, 3u, 4096u, 20000u, 60000u}) {
         SCOPED_TRACE(chunk);
         TempFile file;
@@ -221,23 +223,28 @@ TEST(PackageStreams, DamageIsReportedAtTheSameOffsetHoweverTheReadsAreCut) {
         PackageLocation location = openPackage(file.path());
         ProgressInputStream stream(location.file.get(), InflateFileReader::kDefaultBufferSize, location.inflatedSize,
                                    nullptr);
-        std::vector<uint8_t> out(chunk);
-        size_t delivered = 0;
+        std::vector<uint8_t> out(chunk), delivered;
         try {
             for (;;) {
                 stream.read(out.data(), chunk);
-                ASSERT_TRUE(std::equal(out.begin(), out.end(), data.begin() + long(delivered)));
-                delivered += chunk;
+                delivered.insert(delivered.end(), out.begin(), out.end());
             }
         } catch (const PackageError& e) {
             EXPECT_NE(e.message().find("damaged"), std::string::npos) << e.what();
-            EXPECT_LE(delivered, e.offset());
-            EXPECT_GT(delivered + chunk, e.offset());
-            if (firstMessage.empty()) firstMessage = e.what();
+            if (chunk == 1) {
+                byteByByte = delivered;
+                firstMessage = e.what();
+                EXPECT_EQ(e.offset(), delivered.size());
+            }
             EXPECT_EQ(e.what(), firstMessage);
+            EXPECT_LE(delivered.size(), e.offset());
+            EXPECT_GT(delivered.size() + chunk, e.offset());
+            ASSERT_LE(delivered.size(), byteByByte.size());
+            EXPECT_TRUE(std::equal(delivered.begin(), delivered.end(), byteByByte.begin()));
         }
     }
     EXPECT_FALSE(firstMessage.empty());
+    EXPECT_LT(byteByByte.size(), data.size());
 }
 
 // Strings are taken from the inflated block in place: across block
