@@ -66,19 +66,23 @@ public:
     }
 
 private:
+    // Geometry first, contact records only for the points found: most pairs
+    // the space reports touch nowhere.
     static void collide(void* data, dGeomID o1, dGeomID o2) {
         auto* self = static_cast<BareWorld*>(data);
-        dContact contacts[Theme_Dynamics::kContactsPerPair]{};
-        for (dContact& contact : contacts) {
-            contact.surface.mode = dContactBounce;
-            contact.surface.mu = dInfinity;
-            contact.surface.bounce = 0.5;
-            contact.surface.bounce_vel = 0.1;
-        }
-        const int n = dCollide(o1, o2, Theme_Dynamics::kContactsPerPair, &contacts[0].geom, sizeof(dContact));
-        for (int i = 0; i < n; ++i)
-            dJointAttach(dJointCreateContact(self->world_, self->contacts_, &contacts[i]), dGeomGetBody(o1),
+        dContactGeom points[Theme_Dynamics::kContactsPerPair]{};
+        const int n = dCollide(o1, o2, Theme_Dynamics::kContactsPerPair, points, sizeof(dContactGeom));
+        if (n == 0) return;
+        dContact contact{};
+        contact.surface.mode = dContactBounce;
+        contact.surface.mu = dInfinity;
+        contact.surface.bounce = 0.5;
+        contact.surface.bounce_vel = 0.1;
+        for (int i = 0; i < n; ++i) {
+            contact.geom = points[i];
+            dJointAttach(dJointCreateContact(self->world_, self->contacts_, &contact), dGeomGetBody(o1),
                          dGeomGetBody(o2));
+        }
     }
 
     dWorldID world_;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <iostream>
 #include <map>
 #include <random>
 
@@ -130,9 +131,13 @@ void bareLibraryWork(benchmark::State& state) {
     }
 }
 
-// Collects the mean real time of every benchmark run.
+// Collects the mean real time of every benchmark run. The table is printed
+// without colour escapes: with colour, the reset code that ends the table
+// would stand at the start of the next line, the ratio line, so readers of
+// lines beginning with "ratio" would miss it in a file.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
@@ -152,6 +157,8 @@ int main(int argc, char** argv) {
     std::printf("package: %zu bytes compressed, %zu textures\n", package().container.size(), package().textures.size());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::fflush(stdout);
+    std::cout.flush();
     if (reporter.times.count("loadPackage") && reporter.times.count("bareLibraryWork"))
         std::printf("ratio load %.3f\n", reporter.times["loadPackage"] / reporter.times["bareLibraryWork"]);
     benchmark::Shutdown();

@@ -16,8 +16,8 @@ uint32_t CountingInputStream::read(void* buffer, uint32_t length) {
 namespace vantolux {
 
 uint32_t CountingInputStream::readUpTo(void* buffer, uint32_t length) {
-    if (auto* pushback = dynamic_cast<PushbackInput*>(&inner_)) {
-        const uint32_t n = pushback->readUpTo(buffer, length);
+    if (pushback_) {
+        const uint32_t n = pushback_->readUpTo(buffer, length);
         position_ += n;
         return n;
     }
@@ -29,10 +29,21 @@ uint32_t CountingInputStream::readUpTo(void* buffer, uint32_t length) {
 
 void CountingInputStream::unread(const void* bytes, uint32_t length) {
     // Only bytes from the read-ahead path are ever given back.
-    if (auto* pushback = dynamic_cast<PushbackInput*>(&inner_)) {
-        pushback->unread(bytes, length);
+    if (pushback_) {
+        pushback_->unread(bytes, length);
         position_ -= length;
     }
+}
+
+std::span<const uint8_t> CountingInputStream::buffered() {
+    return buffered_ ? buffered_->buffered() : std::span<const uint8_t>();
+}
+
+void CountingInputStream::consume(uint32_t length) {
+    // Only bytes that buffered() showed are ever consumed.
+    if (!buffered_) return;
+    buffered_->consume(length);
+    position_ += length;
 }
 
 } // namespace vantolux

@@ -1,6 +1,8 @@
 #include "io/PackageStreams.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 
@@ -63,20 +65,62 @@ uint32_t InflateFileReader::read(void* buffer, uint32_t length) {
 PackageInputStream::PackageInputStream(std::FILE* source, uint32_t bufferSize, uint32_t inflatedSize)
     : reader_(source, bufferSize), inflatedSize_(inflatedSize) {}
 
+void PackageInputStream::inflateAhead(uint32_t position) {
+    if (aheadFailure_) std::rethrow_exception(aheadFailure_);
+    // Never past the inflated size: the stream's end is not inflated early.
+    const uint32_t length = std::min(kReadAheadSize, inflatedSize_ - position);
+    if (readAhead_.size() < length) readAhead_.resize(kReadAheadSize);
+    const uint64_t before = reader_.inflatedSoFar();
+    aheadStart_ = 0;
+    try {
+        aheadEnd_ = reader_.read(readAhead_.data(), length);
+    } catch (const PackageError&) {
+        // zlib hands out everything it inflated before the damage.
+        aheadEnd_ = uint32_t(reader_.inflatedSoFar() - before);
+        aheadFailure_ = std::current_exception();
+    }
+}
+
 uint32_t PackageInputStream::read(void* buffer, uint32_t length) {
     if (length > inflatedSize_ - total_)
         throw PackageError("read of " + std::to_string(length) + " bytes past the end of the package (" +
                                std::to_string(inflatedSize_) + " bytes)",
                            total_);
     auto* out = static_cast<uint8_t*>(buffer);
-    uint32_t fromPushback = 0;
-    while (fromPushback < length && !pushedBack_.empty()) {
-        out[fromPushback++] = pushedBack_.back();
-        pushedBack_.pop_back();
+    // Pushed-back bytes are stored last-first, so they come off the end in reverse.
+    const auto fromPushback = uint32_t(std::min<size_t>(length, pushedBack_.size()));
+    std::reverse_copy(pushedBack_.end() - fromPushback, pushedBack_.end(), out);
+    pushedBack_.erase(pushedBack_.end() - fromPushback, pushedBack_.end());
+    uint32_t done = fromPushback;
+    while (done < length) {
+        if (aheadStart_ == aheadEnd_) {
+            const uint32_t rest = length - done;
+            if (rest >= kReadAheadSize && !aheadFailure_) {
+                reader_.read(out + done, rest);
+                done = length;
+                break;
+            }
+            inflateAhead(total_ + done);
+            if (aheadStart_ == aheadEnd_) std::rethrow_exception(aheadFailure_);
+        }
+        const uint32_t n = std::min(length - done, aheadEnd_ - aheadStart_);
+        std::memcpy(out + done, readAhead_.data() + aheadStart_, n);
+        aheadStart_ += n;
+        done += n;
     }
-    if (fromPushback < length) reader_.read(out + fromPushback, length - fromPushback);
     total_ += length;
     return length;
+}
+
+std::span<const uint8_t> PackageInputStream::buffered() {
+    // Bytes given back come first; they are few and go by plain reads.
+    if (!pushedBack_.empty()) return {};
+    return {readAhead_.data() + aheadStart_, size_t(aheadEnd_ - aheadStart_)};
+}
+
+void PackageInputStream::consume(uint32_t length) {
+    aheadStart_ += length;
+    total_ += length;
 }
 
 uint32_t PackageInputStream::readUpTo(void* buffer, uint32_t length) {
@@ -85,7 +129,7 @@ uint32_t PackageInputStream::readUpTo(void* buffer, uint32_t length) {
 
 void PackageInputStream::unread(const void* bytes, uint32_t length) {
     const auto* p = static_cast<const uint8_t*>(bytes);
-    for (uint32_t i = length; i > 0; --i) pushedBack_.push_back(p[i - 1]);
+    pushedBack_.insert(pushedBack_.end(), std::make_reverse_iterator(p + length), std::make_reverse_iterator(p));
     total_ -= length;
 }
 
@@ -102,5 +146,10 @@ uint32_t ProgressInputStream::readUpTo(void* buffer, uint32_t length) {
 }
 
 void ProgressInputStream::unread(const void* bytes, uint32_t length) { package_.unread(bytes, length); }
+
+void ProgressInputStream::consume(uint32_t length) {
+    package_.consume(length);
+    if (progress_) progress_->setPosition(package_.total());
+}
 
 } // namespace vantolux

@@ -1,10 +1,13 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <exception>
+#include <span>
 #include <vector>
 
 #include <zlib.h>
 
+#include "io/BufferedInput.h"
 #include "io/InputStream.h"
 #include "io/PushbackInput.h"
 
@@ -44,22 +47,45 @@ private:
 
 // Counts the inflated bytes delivered and refuses to read past the package's
 // inflated size, so a damaged trailer or stream cannot run on into garbage.
-class PackageInputStream : public InputStream, public PushbackInput {
+//
+// Small reads (the fields of records) are served from a block inflated ahead,
+// so each costs a copy rather than a call into zlib. Inflating ahead never
+// changes what a reader sees: the block stops at the inflated size, and when
+// inflating fails part way the bytes before the failure are still delivered;
+// the error is raised, with the offset where inflating stopped, only by the
+// read that needs a byte beyond them, as it would be without the block.
+// Large reads inflate straight into the caller's buffer.
+class PackageInputStream : public InputStream, public PushbackInput, public BufferedInput {
 public:
+    static constexpr uint32_t kReadAheadSize = 16384;
+
     PackageInputStream(std::FILE* source, uint32_t bufferSize, uint32_t inflatedSize);
 
     uint32_t read(void* buffer, uint32_t length) override;
     uint32_t readUpTo(void* buffer, uint32_t length) override;
     void unread(const void* bytes, uint32_t length) override;
+    std::span<const uint8_t> buffered() override;
+    void consume(uint32_t length) override;
 
     uint32_t total() const { return total_; }
 
 private:
+    // Inflates the block that starts at inflated offset `position`; called
+    // when nothing is left ahead or pushed back.
+    void inflateAhead(uint32_t position);
+
     uint32_t total_ = 0;
     InflateFileReader reader_;
     uint32_t inflatedSize_;
     // Bytes given back, served before inflating more; stored last-first.
     std::vector<uint8_t> pushedBack_;
+    // Inflated and not yet delivered: readAhead_[aheadStart_, aheadEnd_),
+    // the bytes that follow the pushed-back ones.
+    std::vector<uint8_t> readAhead_;
+    uint32_t aheadStart_ = 0;
+    uint32_t aheadEnd_ = 0;
+    // Why inflating ahead stopped short, raised once those bytes are used up.
+    std::exception_ptr aheadFailure_;
 };
 
 // Receives the number of inflated bytes delivered so far; a platform shows it
@@ -72,7 +98,7 @@ protected:
     ~ProgressSink() = default;
 };
 
-class ProgressInputStream final : public InputStream, public PushbackInput {
+class ProgressInputStream final : public InputStream, public PushbackInput, public BufferedInput {
 public:
     ProgressInputStream(std::FILE* source, uint32_t bufferSize, uint32_t inflatedSize, ProgressSink* progress)
         : package_(source, bufferSize, inflatedSize), progress_(progress) {}
@@ -80,6 +106,8 @@ public:
     uint32_t read(void* buffer, uint32_t length) override;
     uint32_t readUpTo(void* buffer, uint32_t length) override;
     void unread(const void* bytes, uint32_t length) override;
+    std::span<const uint8_t> buffered() override { return package_.buffered(); }
+    void consume(uint32_t length) override;
 
     uint32_t total() const { return package_.total(); }
 

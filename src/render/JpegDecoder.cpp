@@ -17,7 +17,10 @@ namespace vantolux {
 namespace {
 
 // Read-ahead block for streams that can take back what the image did not use.
-constexpr uint32_t kReadAheadSize = 4096;
+// libjpeg's fast Huffman decoder runs only while a whole MCU's worst case
+// (up to 5120 bytes) is in the buffer; a block many times that keeps it on
+// the fast path for nearly every byte.
+constexpr uint32_t kReadAheadSize = 64 * 1024;
 // Supplied when the data ends inside the image, so libjpeg finishes with what
 // it has (after its end-of-file warning) instead of failing.
 const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};

@@ -14,41 +14,53 @@ class Helpers {
 public:
     explicit Helpers(uint32_t count) {
         threads_.reserve(count);
-        for (uint32_t i = 0; i < count; ++i) threads_.emplace_back([this, i] { serve(i + 1); });
+        for (uint32_t i = 0; i < count; ++i) threads_.emplace_back([this] { serve(); });
     }
 
     void run(uint32_t parts, PartWork work, void* context) {
-        {
-            std::lock_guard lock(mutex_);
-            work_ = work;
-            context_ = context;
-            parts_ = parts;
-            pending_ = parts - 1;
-            ++generation_;
-        }
-        wake_.notify_all();
-        work(context, 0, parts);
         std::unique_lock lock(mutex_);
+        work_ = work;
+        context_ = context;
+        parts_ = parts;
+        next_ = 0;
+        pending_ = parts;
+        const uint64_t job = ++generation_;
+        lock.unlock();
+        wake_.notify_all();
+        // The calling thread takes parts too, from the first, until none is
+        // left: on a busy machine a helper may get its core late, and a part
+        // it has not started is then not waited for.
+        doParts(lock, job, work, context, parts);
         done_.wait(lock, [this] { return pending_ == 0; });
     }
 
 private:
-    // Helper `part` waits for each new job and does its part when the job has
-    // one for it.
-    void serve(uint32_t part) {
+    // Does unclaimed parts of job `job` until none is left; `lock` is free on
+    // entry and held on return.
+    void doParts(std::unique_lock<std::mutex>& lock, uint64_t job, PartWork work, void* context, uint32_t parts) {
+        lock.lock();
+        while (generation_ == job && next_ < parts_) {
+            const uint32_t part = next_++;
+            lock.unlock();
+            work(context, part, parts);
+            lock.lock();
+            if (--pending_ == 0) done_.notify_one();
+        }
+    }
+
+    // Each helper waits for a new job and then takes its parts like the
+    // calling thread.
+    void serve() {
         uint64_t seen = 0;
         std::unique_lock lock(mutex_);
         for (;;) {
             wake_.wait(lock, [&] { return generation_ != seen; });
             seen = generation_;
-            if (part >= parts_) continue;
             const PartWork work = work_;
             void* const context = context_;
             const uint32_t parts = parts_;
             lock.unlock();
-            work(context, part, parts);
-            lock.lock();
-            if (--pending_ == 0) done_.notify_one();
+            doParts(lock, seen, work, context, parts);
         }
     }
 
@@ -58,7 +70,8 @@ private:
     PartWork work_ = nullptr;
     void* context_ = nullptr;
     uint32_t parts_ = 0;
-    uint32_t pending_ = 0;
+    uint32_t next_ = 0;     // the first part no thread has taken yet
+    uint32_t pending_ = 0;  // parts not finished yet
     uint64_t generation_ = 0;
     std::vector<std::thread> threads_;
 };

@@ -12,7 +12,8 @@ constexpr uint32_t kMostParallelParts = 4;
 
 // Calls `work(context, part, parts)` once for every part in [0, parts) and
 // returns when all have finished. `parts` is at most `parallelPartCount()`;
-// part 0 runs on the calling thread. Jobs must not start jobs of their own.
+// the calling thread starts with part 0 and goes on with any part no helper
+// has taken yet. Jobs must not start jobs of their own.
 using PartWork = void (*)(void* context, uint32_t part, uint32_t parts);
 void runParts(uint32_t parts, PartWork work, void* context);
 

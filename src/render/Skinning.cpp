@@ -101,7 +101,14 @@ void skinVertices(Mesh& mesh, Model& model) {
         mesh.boundingBox.maximum = glm::max(mesh.boundingBox.maximum, box.maximum);
 
         subMesh.faceNormals.resize(subMesh.indices.size() / 3);
-        auto facePart = [&](uint32_t, size_t first, size_t last) { mesh.computeFaceNormals(subMesh, first, last); };
+        const FaceNormalKernel faceKernel = fastFaceNormalKernel();
+        const std::vector<Vertex>& shown = mesh.shownVertices(subMesh);
+        auto facePart = [&](uint32_t, size_t first, size_t last) {
+            if (faceKernel)
+                faceKernel(subMesh, shown, first, last);
+            else
+                mesh.computeFaceNormals(subMesh, first, last);
+        };
         forRanges(subMesh.faceNormals.size(), kTrianglesPerPart, facePart);
     }
 }

@@ -5,4 +5,6 @@ namespace vantolux {
 
 SkinKernel affineSkinKernel() { return skinSubMeshPortable; }
 
+FaceNormalKernel fastFaceNormalKernel() { return nullptr; }
+
 } // namespace vantolux

@@ -57,4 +57,10 @@ Box skinSubMeshPortable(SubMesh& subMesh, size_t first, size_t last, const BoneS
 // The fastest kernel for bones that are all affine.
 SkinKernel affineSkinKernel();
 
+// Sets the face normals of triangles [first, last) of `subMesh` from
+// `source`, exactly as Mesh::computeFaceNormals does. Null where the
+// processor has nothing faster than that loop.
+using FaceNormalKernel = void (*)(SubMesh& subMesh, const std::vector<Vertex>& source, size_t first, size_t last);
+FaceNormalKernel fastFaceNormalKernel();
+
 } // namespace vantolux

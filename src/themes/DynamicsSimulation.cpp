@@ -17,13 +17,17 @@ void nearCallback(void* theme, dGeomID o1, dGeomID o2) {
     static_cast<Theme_Dynamics*>(theme)->handleCollision(o1, o2);
 }
 
-dContact bouncingContact() {
-    dContact contact{};
-    contact.surface.mode = dContactBounce;
-    contact.surface.mu = dInfinity;
-    contact.surface.mu2 = 0;
-    contact.surface.bounce = 0.5;
-    contact.surface.bounce_vel = 0.1;
+// Every contact joint gets the same surface; only the geometry differs.
+const dContact& bouncingContact() {
+    static const dContact contact = [] {
+        dContact c{};
+        c.surface.mode = dContactBounce;
+        c.surface.mu = dInfinity;
+        c.surface.mu2 = 0;
+        c.surface.bounce = 0.5;
+        c.surface.bounce_vel = 0.1;
+        return c;
+    }();
     return contact;
 }
 
@@ -64,22 +68,21 @@ void Theme_Dynamics::stepWorld() {
 }
 
 void Theme_Dynamics::handleCollision(dGeomID o1, dGeomID o2) {
-    auto* d1 = static_cast<PhysicsBody*>(dGeomGetData(o1));
-    auto* d2 = static_cast<PhysicsBody*>(dGeomGetData(o2));
     // Checked before the pair adds its contacts, so a step ends with at most
     // kContactBudget + kContactsPerPair.
     if (contactBudget_ > kContactBudget) return;
-    dBodyID b1 = dGeomGetBody(o1);
-    dBodyID b2 = dGeomGetBody(o2);
-
-    dContact contacts[kContactsPerPair];
-    for (dContact& contact : contacts) contact = bouncingContact();
-    const int n = dCollide(o1, o2, kContactsPerPair, &contacts[0].geom, sizeof(dContact));
+    // Most pairs the space reports only have overlapping bounds and touch
+    // nowhere: the geometry test comes first, and full contact records are
+    // made only for the points it finds.
+    dContactGeom points[kContactsPerPair]{};
+    const int n = dCollide(o1, o2, kContactsPerPair, points, sizeof(dContactGeom));
     if (n == 0) return;
 
     // Tumbling: the bottom wall holds a body for a few steps, then lets it
     // fall out of the view to be recycled.
     if (type_ == kTumbling) {
+        auto* d1 = static_cast<PhysicsBody*>(dGeomGetData(o1));
+        auto* d2 = static_cast<PhysicsBody*>(dGeomGetData(o2));
         const dGeomID bottom = planeGeometries_[kBottomPlane];
         if (o1 == bottom && d2) {
             if (d2->bottomContacts >= kBottomHoldSteps) return;
@@ -91,8 +94,12 @@ void Theme_Dynamics::handleCollision(dGeomID o1, dGeomID o2) {
         }
     }
     contactBudget_ += uint32_t(n);
+    dBodyID b1 = dGeomGetBody(o1);
+    dBodyID b2 = dGeomGetBody(o2);
+    dContact contact = bouncingContact();
     for (int i = 0; i < n; ++i) {
-        dJointID joint = dJointCreateContact(world_, contactGroup_, &contacts[i]);
+        contact.geom = points[i];
+        dJointID joint = dJointCreateContact(world_, contactGroup_, &contact);
         dJointAttach(joint, b1, b2);
     }
 }

@@ -3,10 +3,12 @@
 #include <cstring>
 #include <random>
 
+#include "io/CountingInputStream.h"
 #include "io/MemoryInputStream.h"
 #include "base/PackageError.h"
 #include "io/PackageFile.h"
 #include "io/PackageStreams.h"
+#include "io/StreamFields.h"
 #include "scene/PackageWriter.h"
 #include "support/TestSupport.h"
 
@@ -198,6 +200,87 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    1000}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Small reads are served from a block inflated ahead. Damage inside that
+// block must not cut the bytes before it short: whatever the reads' sizes,
+// the same bytes arrive (damaged data may inflate to garbage before zlib
+// notices), and the error comes with the same message and offset (where
+// inflating stopped) as byte by byte.
+TEST(PackageStreams, DamageIsReportedAtTheSameOffsetHoweverTheReadsAreCut) {
+    std::mt19937 random(21);
+    std::vector<uint8_t> data(60000);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t("records and fields "[i % 19] + (random() % 9 == 0));
+    std::vector<uint8_t> container = compressPackage(data);
+    const size_t middle = (container.size() - 8) / 2;
+    for (size_t i = middle; i < middle + 40; ++i) container[i] = 0x55;  // a distance too far back
+
+    std::string firstMessage;
+    std::vector<uint8_t> byteByByte;
+    for (uint32_t chunk : {1u, 3u, 4096u, 20000u, 60000u}) {
+        SCOPED_TRACE(chunk);
+        TempFile file;
+        file.write(container);
+        PackageLocation location = openPackage(file.path());
+        ProgressInputStream stream(location.file.get(), InflateFileReader::kDefaultBufferSize, location.inflatedSize,
+                                   nullptr);
+        std::vector<uint8_t> out(chunk), delivered;
+        try {
+            for (;;) {
+                stream.read(out.data(), chunk);
+                delivered.insert(delivered.end(), out.begin(), out.end());
+            }
+        } catch (const PackageError& e) {
+            EXPECT_NE(e.message().find("damaged"), std::string::npos) << e.what();
+            if (chunk == 1) {
+                byteByByte = delivered;
+                firstMessage = e.what();
+                EXPECT_EQ(e.offset(), delivered.size());
+            }
+            EXPECT_EQ(e.what(), firstMessage);
+            EXPECT_LE(delivered.size(), e.offset());
+            EXPECT_GT(delivered.size() + chunk, e.offset());
+            ASSERT_LE(delivered.size(), byteByByte.size());
+            EXPECT_TRUE(std::equal(delivered.begin(), delivered.end(), byteByByte.begin()));
+        }
+    }
+    EXPECT_FALSE(firstMessage.empty());
+    EXPECT_LT(byteByByte.size(), data.size());
+}
+
+// Strings are taken from the inflated block in place: across block
+// boundaries, longer than a block, empty, and cut off by the package's end,
+// where the read that finds no terminator fails as a byte read would.
+TEST(PackageStreams, StringsReadInBlocksMatchTheirBytes) {
+    const std::vector<std::string> strings{"", "short", std::string(16380, 'a'), "crosses a block", std::string(40000, 'b'),
+                                           "last"};
+    VectorOutputStream written;
+    for (const std::string& value : strings) writeString(written, value);
+    std::vector<uint8_t> bytes = written.bytes();
+    const std::vector<uint8_t> unterminated{'e', 'n', 'd'};
+    bytes.insert(bytes.end(), unterminated.begin(), unterminated.end());
+
+    ContainerFile f(bytes);
+    PackageLocation location = openPackage(f.file.path());
+    RecordingProgress progress;
+    ProgressInputStream package(location.file.get(), InflateFileReader::kDefaultBufferSize, location.inflatedSize,
+                                &progress);
+    CountingInputStream stream(package);
+    uint64_t expectedPosition = 0;
+    for (const std::string& value : strings) {
+        EXPECT_EQ(readString(stream), value);
+        expectedPosition += value.size() + 1;
+        EXPECT_EQ(stream.position(), expectedPosition);
+        EXPECT_EQ(package.total(), expectedPosition);
+    }
+    EXPECT_EQ(progress.positions.back(), expectedPosition);
+    try {
+        readString(stream);
+        ADD_FAILURE() << "a string without its terminator was read";
+    } catch (const PackageError& e) {
+        EXPECT_EQ(e.offset(), bytes.size());
+        EXPECT_NE(e.message().find("past the end of the package"), std::string::npos) << e.what();
+    }
+}
 
 TEST(MemoryInputStream, DeliversFewerBytesAtTheEnd) {
     const std::vector<uint8_t> bytes{1, 2, 3};

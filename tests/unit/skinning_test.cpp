@@ -3,6 +3,9 @@
 // scene frame, and what a singular matrix leaves behind.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "render/SingularMatrix.h"
@@ -329,6 +332,66 @@ TEST(SkinningKernels, AffineKernelAgreesWithThePortableOne) {
     EXPECT_EQ(sub.skinnedVertices[39].position, Vec3(0.0f));  // no weights: no bone moves it
     expectNear(chosen.minimum, portable.minimum, 1e-4f);
     expectNear(chosen.maximum, portable.maximum, 1e-4f);
+}
+
+// The wide loops work on batches of eight; how a range falls into batches
+// (its length, where it starts, a short last batch) must not change a single
+// bit of any vertex or face normal. Zero normals and zero-area triangles stay
+// zero, and a normal that is no number stays so, as one at a time.
+TEST(SkinningKernels, BatchesGiveEveryVertexAndFaceItsOneAtATimeResult) {
+    std::vector<BoneSkin> skins(2);
+    for (int b = 0; b < 2; ++b) {
+        for (int c = 0; c < 4; ++c) {
+            skins[size_t(b)].columns[c][0] = Float4{0.7f + 0.3f * float(b * c), 0.11f * float(c), -0.37f * float(b), c == 3 ? 1.0f : 0.0f};
+            skins[size_t(b)].columns[c][1] = c == 3 ? splat(0.0f) : Float4{0.9f - 0.2f * float(c), 0.13f * float(b), 0.31f, 0.0f};
+        }
+        skins[size_t(b)].affine = true;
+    }
+    SubMesh sub;
+    for (int j = 0; j < 21; ++j) {
+        Vertex v{};
+        v.position = Vec3(0.3f * float(j), float(j % 4) * 1.7f, 1.0f / float(j + 1));
+        v.normal = j % 6 == 0 ? Vec3(0.0f) : Vec3(float(j % 3) - 1.1f, 0.7f, float(j) * 0.19f);
+        if (j == 11) v.normal.x = std::nanf("");
+        sub.vertices.push_back(v);
+        sub.weights.push_back(VertexWeights{{0, 1, kNone, kNone}, {0.3f + 0.01f * float(j), 0.6f, 0.0f, 0.0f}});
+    }
+    for (uint16_t i : {0, 1, 2, 3, 4, 5, 5, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 0, 2, 30, 6, 4, 1})
+        sub.indices.push_back(i);  // triangle 8 names a vertex that is not there; two indices left over
+    sub.skinnedVertices.resize(sub.vertices.size());
+    sub.faceNormals.resize(sub.indices.size() / 3);
+
+    SubMesh single = sub;
+    for (size_t j = 0; j < single.vertices.size(); ++j) affineSkinKernel()(single, j, j + 1, skins.data(), 2);
+    for (size_t first : {size_t(0), size_t(3), size_t(9)}) {
+        SubMesh batched = sub;
+        if (first > 0) affineSkinKernel()(batched, 0, first, skins.data(), 2);
+        affineSkinKernel()(batched, first, batched.vertices.size(), skins.data(), 2);
+        for (size_t j = 0; j < sub.vertices.size(); ++j)
+            EXPECT_EQ(std::memcmp(&batched.skinnedVertices[j], &single.skinnedVertices[j], sizeof(Vertex)), 0)
+                << "vertex " << j << " after a split at " << first;
+    }
+    EXPECT_EQ(single.skinnedVertices[0].normal, Vec3(0.0f));
+    EXPECT_TRUE(std::isnan(single.skinnedVertices[11].normal.y));
+
+    const FaceNormalKernel faces = fastFaceNormalKernel();
+    if (!faces) GTEST_SKIP() << "no wide face-normal loop on this processor";
+    Mesh mesh;
+    mesh.skinned = true;
+    mesh.subMeshes.push_back(single);
+    SubMesh& shown = mesh.subMeshes[0];
+    mesh.computeFaceNormals(shown, 0, shown.faceNormals.size());
+    const std::vector<Vec3> expected = shown.faceNormals;
+    for (size_t first : {size_t(0), size_t(2), size_t(5)}) {
+        shown.faceNormals.assign(expected.size(), Vec3(7.0f));
+        if (first > 0) faces(shown, mesh.shownVertices(shown), 0, first);
+        faces(shown, mesh.shownVertices(shown), first, shown.faceNormals.size());
+        for (size_t k = 0; k < expected.size(); ++k)
+            EXPECT_EQ(std::memcmp(&shown.faceNormals[k], &expected[k], sizeof(Vec3)), 0)
+                << "triangle " << k << " after a split at " << first;
+    }
+    EXPECT_EQ(expected[2], Vec3(0.0f));  // two corners the same: no area
+    EXPECT_EQ(expected[8], Vec3(0.0f));  // a corner beyond the vertices
 }
 
 } // namespace
