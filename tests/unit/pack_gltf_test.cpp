@@ -292,6 +292,7 @@ GltfBuilder bendingCylinder(bool bend) {
 
 TEST_F(GltfImport, SkinnedCylinderBendsWithItsBonesOnScreen) {
     ASSERT_EQ(importGlb(bendingCylinder(true), {"--fps", "1"}).status, 0);
+    buildRenderableModels();
     SceneTables& t = scene();
     ASSERT_EQ(t.geometries.size(), 1u);
     EXPECT_TRUE(t.geometries[0]->meshFrames[0].mesh->skinned);

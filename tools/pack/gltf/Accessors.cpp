@@ -9,6 +9,8 @@ namespace vantolux::pack::gltf {
 
 namespace {
 
+constexpr uint64_t kMaxZeroElements = uint64_t(1) << 24;
+
 [[noreturn]] void fail(const std::string& path, const std::string& message) { throw SceneJsonError(path, message); }
 
 int componentCount(int type) {
@@ -75,7 +77,13 @@ Layout locate(const tinygltf::Model& model, int index, const std::string& path, 
     const size_t size = size_t(componentSize(a.componentType));
     if (size == 0) fail(path, name + " has an unknown component type " + std::to_string(a.componentType));
     if (a.count > (uint64_t(1) << 31)) fail(path, name + " has too many elements");
-    if (a.bufferView < 0) return layout;  // all zeros, as glTF defines it
+    if (a.bufferView < 0) {
+        // All zeros, as glTF defines it; the count alone must not ask for
+        // more memory than a file of the largest size could fill.
+        if (a.count * size_t(layout.components) > kMaxZeroElements)
+            fail(path, name + " has no buffer view and too many elements");
+        return layout;
+    }
     if (size_t(a.bufferView) >= model.bufferViews.size())
         fail(path, name + " names buffer view " + std::to_string(a.bufferView) + ", which does not exist");
     const tinygltf::BufferView& view = model.bufferViews[size_t(a.bufferView)];
@@ -88,8 +96,6 @@ Layout locate(const tinygltf::Model& model, int index, const std::string& path, 
     const size_t element = size * size_t(layout.components);
     layout.stride = view.byteStride ? view.byteStride : element;
     if (layout.stride < element) fail(path, viewName + " has a byte stride below the element size of " + name);
-    if (a.byteOffset % size != 0 || (view.byteOffset % size) != 0)
-        fail(path, name + " is not aligned to its component size");
     if (a.count > 0) {
         const uint64_t end = uint64_t(a.byteOffset) + uint64_t(layout.stride) * (a.count - 1) + element;
         if (end > view.byteLength) fail(path, name + " reads past " + viewName);

@@ -88,14 +88,13 @@ void checkUri(const std::string& uri, const std::string& path, bool filesAllowed
     if (!filesAllowed) fail(path, "URI \"" + uri + "\" names a file, but this document may only embed its data");
 }
 
-uint64_t declaredLength(const json& buffer) {
-    const auto it = buffer.find("byteLength");
-    return it != buffer.end() && it->is_number_unsigned() ? it->get<uint64_t>() : 0;
-}
-
-uint64_t unsignedMember(const json& object, const char* name) {
+// The checks below must see the same numbers as the parser, so anything but
+// a plain whole number is refused here rather than read differently.
+uint64_t unsignedMember(const json& object, const char* name, const std::string& path) {
     const auto it = object.find(name);
-    return it != object.end() && it->is_number_unsigned() ? it->get<uint64_t>() : 0;
+    if (it == object.end()) return 0;
+    if (!it->is_number_unsigned()) fail(path + "." + name, "expected a whole number ≥ 0");
+    return it->get<uint64_t>();
 }
 
 // Checks what the parser takes on trust before it reads anything: file names,
@@ -128,7 +127,7 @@ void checkDocument(const json& root, bool binary, bool filesAllowed, std::vector
             const json& buffer = (*buffers)[i];
             const std::string path = "buffers[" + std::to_string(i) + "]";
             if (!buffer.is_object()) fail(path, "expected an object");
-            const uint64_t length = declaredLength(buffer);
+            const uint64_t length = unsignedMember(buffer, "byteLength", path);
             total += std::min(length, kMaxGltfBytes + 1);
             if (total > kMaxGltfBytes) fail(path + ".byteLength", "the buffers are larger than the import limit");
             bufferLengths.push_back(length);
@@ -163,8 +162,8 @@ void checkDocument(const json& root, bool binary, bool filesAllowed, std::vector
             const auto buffer = v.find("buffer");
             if (buffer == v.end() || !buffer->is_number_unsigned() || buffer->get<uint64_t>() >= bufferLengths.size())
                 fail(viewPath + ".buffer", "names no buffer");
-            const uint64_t offset = unsignedMember(v, "byteOffset");
-            const uint64_t length = unsignedMember(v, "byteLength");
+            const uint64_t offset = unsignedMember(v, "byteOffset", viewPath);
+            const uint64_t length = unsignedMember(v, "byteLength", viewPath);
             if (offset > bufferLengths[buffer->get<size_t>()] || length > bufferLengths[buffer->get<size_t>()] - offset)
                 fail(path + ".bufferView", "buffer view " + std::to_string(view->get<uint64_t>()) +
                                                " reaches past buffer " + std::to_string(buffer->get<uint64_t>()));

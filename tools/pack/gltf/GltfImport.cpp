@@ -22,6 +22,9 @@ namespace {
 
 [[noreturn]] void fail(const std::string& path, const std::string& message) { throw SceneJsonError(path, message); }
 
+// Local and world matrices sampled for all nodes together (256 MiB).
+constexpr uint64_t kMaxSampledMatrices = uint64_t(4) << 20;
+
 std::string nodePath(size_t node) { return "nodes[" + std::to_string(node) + "]"; }
 
 struct Trs {
@@ -225,21 +228,32 @@ private:
         for (size_t node : order_)
             if (parent_[node] < 0)
                 for (Matrix& matrix : local_[node]) matrix = o_.transform * matrix;
+
+        // World matrices, parents first: one per frame under an animated
+        // node, else one. Bounded so a small file cannot ask for gigabytes.
+        world_.assign(m_.nodes.size(), {});
+        uint64_t matrices = 0;
+        for (size_t node : order_) {
+            const std::vector<Matrix>& local = local_[node];
+            const std::vector<Matrix>* parent = parent_[node] < 0 ? nullptr : &world_[size_t(parent_[node])];
+            const size_t count = std::max(local.size(), parent ? parent->size() : size_t(1));
+            matrices += count + local.size();
+            if (matrices > kMaxSampledMatrices)
+                fail("animations", "too many frames for so many nodes (" + std::to_string(frames_) + " frames)");
+            std::vector<Matrix>& w = world_[node];
+            w.resize(count);
+            for (size_t f = 0; f < count; ++f) {
+                const Matrix& l = local[std::min(f, local.size() - 1)];
+                w[f] = parent ? (*parent)[std::min(f, parent->size() - 1)] * l : l;
+            }
+        }
     }
 
-    bool animated(size_t node) const {
-        for (int n = int(node); n >= 0; n = parent_[size_t(n)])
-            if (local_[size_t(n)].size() > 1) return true;
-        return false;
-    }
+    bool animated(size_t node) const { return world_[node].size() > 1; }
 
     Matrix world(size_t node, uint32_t frame) const {
-        Matrix w(1.0f);
-        for (int n = int(node); n >= 0; n = parent_[size_t(n)]) {
-            const std::vector<Matrix>& l = local_[size_t(n)];
-            w = l[std::min<size_t>(frame, l.size() - 1)] * w;
-        }
-        return w;
+        const std::vector<Matrix>& w = world_[node];
+        return w[std::min<size_t>(frame, w.size() - 1)];
     }
 
     uint32_t lastFrame() const { return frames_ - 1; }
@@ -486,6 +500,7 @@ private:
     std::vector<int> parent_;       // glTF parent node per node, -1 for roots
     std::vector<int32_t> modelOf_;  // model index per node, -1 outside the scene
     std::vector<std::vector<Matrix>> local_;  // per node: one matrix, or one per frame
+    std::vector<std::vector<Matrix>> world_;  // likewise
     std::map<int, SkinBinding> skins_;
     std::map<int32_t, Matrix> inverseBindOf_;
     size_t firstModel_ = 0;
