@@ -435,6 +435,74 @@ TEST_F(GltfImport, SceneDescriptionImportsModelsAfterItsOwnRecords) {
     EXPECT_FALSE(fs::exists(out()));
 }
 
+TEST_F(GltfImport, JointSharedBySkinsWithAnotherInverseBindGetsAHelperBone) {
+    GltfBuilder b;
+    const int joint = b.addNode({{"name", "Joint"}, {"translation", {0, 1, 0}}});
+    const std::vector<float> identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const std::vector<float> lowered{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -1, 0, 1};
+    b.doc["skins"] = {{{"joints", {joint}}, {"inverseBindMatrices", b.addFloats(identity, "MAT4")}},
+                      {{"joints", {joint}}, {"inverseBindMatrices", b.addFloats(lowered, "MAT4")}}};
+    for (int skin = 0; skin < 2; ++skin) {
+        const int mesh = b.addMesh({{{"attributes",
+                                      {{"POSITION", b.addFloats({0, 0, 0, 1, 0, 0, 0, 1, 0}, "VEC3")},
+                                       {"JOINTS_0", b.addJoints({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
+                                       {"WEIGHTS_0", b.addFloats({2, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0}, "VEC4")}}}}});
+        b.addNode({{"mesh", mesh}, {"skin", skin}});
+    }
+    ASSERT_EQ(importGlb(b).status, 0);
+    SceneTables& t = scene();
+    ASSERT_EQ(t.models.size(), 4u);  // three nodes and one helper bone
+    EXPECT_EQ(t.models[3]->parent, 0);
+    expectMatrixNear(localAt(*t.models[3], 0), Matrix(1.0f));
+    expectMatrixNear(t.models[0]->inverseBindMatrix, Matrix(1.0f));
+    expectMatrixNear(t.models[3]->inverseBindMatrix, glm::translate(Matrix(1.0f), Vec3(0, -1, 0)));
+    ASSERT_EQ(t.geometries.size(), 2u);
+    const SubMesh& first = t.geometries[0]->meshFrames[0].mesh->subMeshes[0];
+    const SubMesh& second = t.geometries[1]->meshFrames[0].mesh->subMeshes[0];
+    EXPECT_EQ(first.weights[0].bones[0], 0);
+    EXPECT_EQ(second.weights[0].bones[0], 3);
+    EXPECT_FLOAT_EQ(second.weights[0].weights[0], 1.0f);  // normalised
+    EXPECT_EQ(second.weights[0].bones[1], -1);
+}
+
+struct ModeCase {
+    const char* name;
+    int mode;
+    size_t triangles;
+};
+
+class GltfPrimitiveMode : public GltfImport, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(GltfPrimitiveMode, StripsAndFansBecomeListsFacingTheSameWay) {
+    GltfBuilder b;
+    // Four points of a square facing +z, in strip order for a strip and
+    // round the edge for a fan and for points.
+    const bool strip = GetParam().mode == 5;
+    const std::vector<float> square = strip ? std::vector<float>{-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0}
+                                            : std::vector<float>{-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
+    b.addNode({{"mesh", b.addMesh({{{"attributes", {{"POSITION", b.addFloats(square, "VEC3")}}}, {"mode", GetParam().mode}}})}});
+    const ToolRun run = importGlb(b);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Mesh& mesh = *scene().geometries[0]->meshFrames[0].mesh;
+    size_t triangles = 0;
+    for (const SubMesh& s : mesh.subMeshes)
+        for (size_t k = 0; k < s.indices.size(); k += 3) {
+            ++triangles;
+            const Vec3 a = s.vertices[s.indices[k]].position, c = s.vertices[s.indices[k + 1]].position,
+                       d = s.vertices[s.indices[k + 2]].position;
+            EXPECT_GT(glm::cross(c - a, d - a).z, 0.0f) << "triangle " << k / 3;
+            // No normals in the file: flat ones, facing the viewer.
+            EXPECT_EQ(s.vertices[s.indices[k]].normal, Vec3(0, 0, 1));
+        }
+    EXPECT_EQ(triangles, GetParam().triangles);
+    if (GetParam().triangles == 0) EXPECT_NE(run.err.find("points and lines are skipped"), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, GltfPrimitiveMode,
+                         ::testing::Values(ModeCase{"Strip", 5, 2}, ModeCase{"Fan", 6, 2}, ModeCase{"Points", 0, 0},
+                                           ModeCase{"Lines", 1, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct BadInputCase {
     const char* name;
     std::function<void(GltfBuilder&)> damage;

@@ -342,6 +342,8 @@ private:
                          .first;
             }
             const int32_t geometryIndex = it->second.first;
+            // Only points and lines: nothing to draw, the node stays a plain transform.
+            if (out_.tables.geometries[size_t(geometryIndex)]->meshFrames[0].mesh->subMeshes.empty()) continue;
             Model& model = *out_.tables.models[size_t(modelOf_[node])];
             model.geometry = geometryIndex;
             model.vertexColours = it->second.second.vertexColours;
@@ -363,7 +365,6 @@ private:
             // glTF draws a skinned mesh where its joints put it.
             const Geometry& g = *out_.tables.geometries[size_t(geometryIndex)];
             const Matrix w = skin >= 0 ? o_.transform : world(node, 0);
-            if (g.meshFrames[0].mesh->subMeshes.empty()) continue;
             for (int corner = 0; corner < 8; ++corner) {
                 const Vec3 p((corner & 1) ? g.boundingBox.maximum.x : g.boundingBox.minimum.x,
                              (corner & 2) ? g.boundingBox.maximum.y : g.boundingBox.minimum.y,

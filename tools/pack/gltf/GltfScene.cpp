@@ -40,7 +40,25 @@ void addDefaultStage(const ImportSummary& summary, uint32_t theme, uint32_t fps,
     const float distance = radius / std::sin(glm::radians(kFieldOfView * 0.5f)) * 1.1f;
     uint32_t last = t.playback.frameCount - 1;
     CameraState front = framing(centre, radius, 0.0f, distance);
-    if (summary.cameras == 0) {
+    if (theme == kThemeDynamics) {
+        // The Dynamics theme throws copies of the models through the view of
+        // camera 0 and places them as seen from the origin looking along +y
+        // with +z up, sized by the view at the near distance: a camera in
+        // that frame, with a short depth range, keeps them large on screen.
+        CameraState s{};
+        s.direction = Vec3(0, 1, 0);
+        s.up = Vec3(0, 0, 1);
+        s.fieldOfView = 50.0f;
+        s.perspective = 1;
+        s.nearDistance = 3.0f;
+        s.farDistance = 10.0f;
+        s.orthoDistance = 10.0f;
+        auto camera = std::make_unique<Camera>();
+        camera->name = "Dynamics";
+        camera->keys.setKeys({{0, last, s}});
+        t.cameras.insert(t.cameras.begin(), std::move(camera));
+        front = s;
+    } else if (summary.cameras == 0) {
         auto camera = std::make_unique<Camera>();
         camera->name = "Front";
         camera->keys.setKeys({{0, last, front}});
