@@ -87,7 +87,7 @@ public:
 
     std::vector<uint8_t> glb() const {
         nlohmann::json d = doc;
-        if (!d.contains("buffers")) d["buffers"] = {{{"byteLength", bin.size()}}};
+        if (d.is_object() && !d.contains("buffers")) d["buffers"] = {{{"byteLength", bin.size()}}};
         std::string json = d.dump();
         while (json.size() % 4) json += ' ';
         std::vector<uint8_t> body = bin;
@@ -111,7 +111,8 @@ public:
     // The document with the buffer at `uri` (a data: URI when empty).
     std::string gltf(const std::string& uri = "") const {
         nlohmann::json d = doc;
-        if (!d.contains("buffers")) d["buffers"] = {{{"byteLength", bin.size()}, {"uri", uri.empty() ? dataUri(bin) : uri}}};
+        if (d.is_object() && !d.contains("buffers"))
+            d["buffers"] = {{{"byteLength", bin.size()}, {"uri", uri.empty() ? dataUri(bin) : uri}}};
         return d.dump();
     }
 

@@ -10,6 +10,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "pack/PackCommand.h"
+#include "pack/gltf/GltfFile.h"
 #include "pack/gltf/PngBytes.h"
 #include "render/Renderer.h"
 #include "support/GltfBuilder.h"
@@ -220,9 +221,10 @@ TEST_F(GltfImport, TexturedBlendedAndUnlitMaterials) {
     GltfBuilder b;
     const std::vector<uint8_t> png = pack::gltf::pngBytes(2, 2, std::vector<uint8_t>(16, 200));
     const int texture = b.addImage(png);
-    const int textured = b.addMaterial(
-        {{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", texture}, {"extensions", {{"KHR_texture_transform", {{"offset", {0.5, 0}}, {"scale", {2, 2}}}}}}}}}}},
-         {"doubleSided", true}});
+    nlohmann::json material = nlohmann::json::parse(R"({"doubleSided": true, "pbrMetallicRoughness": {"baseColorTexture":
+        {"index": 0, "extensions": {"KHR_texture_transform": {"offset": [0.5, 0], "scale": [2, 2]}}}}})");
+    material["pbrMetallicRoughness"]["baseColorTexture"]["index"] = texture;
+    const int textured = b.addMaterial(material);
     const int blended = b.addMaterial({{"alphaMode", "BLEND"}, {"pbrMetallicRoughness", {{"baseColorFactor", {1, 0, 0, 0.5}}}}});
     const int unlit = b.addMaterial({{"extensions", {{"KHR_materials_unlit", nlohmann::json::object()}}}});
     b.addNode({{"mesh", b.addSquareMesh(textured)}});
@@ -281,7 +283,7 @@ GltfBuilder bendingCylinder(bool bend) {
     b.doc["nodes"][root]["children"] = {middle};
     b.doc["skins"] = {{{"joints", {root, middle}},
                        {"inverseBindMatrices", b.addFloats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1,
-                                                            1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -1, 0, 1}, "MAT4")}}}};
+                                                            1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -1, 0, 1}, "MAT4")}}};
     // The mesh node stands elsewhere: glTF ignores its transform for a skinned mesh.
     b.addNode({{"mesh", mesh}, {"skin", 0}, {"translation", {5, 0, 0}}});
     if (bend) b.addChannel(middle, "rotation", {0, 1}, {0, 0, 0, 1, 0, 0, -0.7071068f, 0.7071068f});
@@ -362,7 +364,7 @@ TEST_F(GltfImport, LargePrimitivesAreSplitAndClosedMeshesCastShadows) {
         triangles += s.indices.size() / 3;
     }
     EXPECT_GE(grid.subMeshes.size(), 6u);
-    EXPECT_EQ(vertices, 360000u);
+    EXPECT_EQ(vertices, 540000u);  // no normals given: every triangle gets flat corners of its own
     EXPECT_EQ(triangles, 180000u);
     EXPECT_EQ(grid.boundingBox.maximum, Vec3(300, 300, 0));
     EXPECT_FALSE(scene().models[0]->castsShadows);  // an open sheet
@@ -495,7 +497,10 @@ TEST_P(GltfPrimitiveMode, StripsAndFansBecomeListsFacingTheSameWay) {
             EXPECT_EQ(s.vertices[s.indices[k]].normal, Vec3(0, 0, 1));
         }
     EXPECT_EQ(triangles, GetParam().triangles);
-    if (GetParam().triangles == 0) EXPECT_NE(run.err.find("points and lines are skipped"), std::string::npos) << run.err;
+    if (GetParam().triangles == 0) {
+        EXPECT_NE(run.err.find("points and lines are skipped"), std::string::npos) << run.err;
+        EXPECT_EQ(scene().models[0]->geometry, -1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, GltfPrimitiveMode,
@@ -530,7 +535,9 @@ TEST_P(GltfBadInput, RefusedWithItsPathAndNoOutput) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, GltfBadInput,
     ::testing::Values(
-        BadInputCase{"NotJson", [](GltfBuilder& b) { b.doc = "x"; }, "not a glTF 2.0 file"},
+        BadInputCase{"NotAnObject", [](GltfBuilder& b) { b.doc = nlohmann::json::array(); }, "the glTF document is not a JSON object"},
+        BadInputCase{"NoVersion", [](GltfBuilder& b) { b.doc.erase("asset"); }, "asset.version: missing: not a glTF 2.0 file"},
+        BadInputCase{"Version1", [](GltfBuilder& b) { b.doc["asset"]["version"] = "1.0"; }, "asset.version: glTF 1.0 is not supported", false},
         BadInputCase{"AccessorPastView", [](GltfBuilder& b) { b.doc["accessors"][0]["count"] = 40; },
                      "meshes[0].primitives[0].attributes.POSITION: accessor 0 reads past buffer view 0"},
         BadInputCase{"ViewPastBuffer", [](GltfBuilder& b) { b.doc["bufferViews"][1]["byteLength"] = 4000; },
@@ -597,6 +604,11 @@ TEST_F(GltfImport, TruncatedGlbAndOversizedFilesAreRefused) {
     ToolRun run = packFile(dir / "short.glb");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("shorter than its header says"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(out()));
+    test::writeFile(dir / "broken.gltf", std::string("{\"asset\": {\"version\": \"2.0\"}, "));
+    run = packFile(dir / "broken.gltf");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("broken.gltf: (top level): not valid JSON: "), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(out()));
     // A sparse file larger than the cap is refused before it is read.
     {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <set>
+#include <sstream>
 
 #include "pack/JsonField.h"
 
@@ -97,6 +98,49 @@ uint64_t unsignedMember(const json& object, const char* name, const std::string&
     return it->get<uint64_t>();
 }
 
+// The parser refuses a reference to a missing accessor without saying where
+// it is; these checks name the place first.
+void checkAccessorReferences(const json& root) {
+    const auto accessors = root.find("accessors");
+    const size_t count = accessors != root.end() && accessors->is_array() ? accessors->size() : 0;
+    const auto check = [&](const json& value, const std::string& path) {
+        if (!value.is_number_unsigned() || value.get<uint64_t>() >= count)
+            fail(path, "accessor " + value.dump() + " does not exist");
+    };
+    const auto each = [&](const char* name, auto&& visit) {
+        const auto list = root.find(name);
+        if (list == root.end() || !list->is_array()) return;
+        for (size_t i = 0; i < list->size(); ++i)
+            if ((*list)[i].is_object()) visit((*list)[i], std::string(name) + "[" + std::to_string(i) + "]");
+    };
+    each("meshes", [&](const json& mesh, const std::string& meshPath) {
+        const auto primitives = mesh.find("primitives");
+        if (primitives == mesh.end() || !primitives->is_array()) return;
+        for (size_t p = 0; p < primitives->size(); ++p) {
+            const json& primitive = (*primitives)[p];
+            const std::string path = meshPath + ".primitives[" + std::to_string(p) + "]";
+            if (!primitive.is_object()) continue;
+            if (const auto it = primitive.find("indices"); it != primitive.end()) check(*it, path + ".indices");
+            if (const auto it = primitive.find("attributes"); it != primitive.end() && it->is_object())
+                for (const auto& [name, value] : it->items()) check(value, path + ".attributes." + name);
+        }
+    });
+    each("skins", [&](const json& skin, const std::string& path) {
+        if (const auto it = skin.find("inverseBindMatrices"); it != skin.end()) check(*it, path + ".inverseBindMatrices");
+    });
+    each("animations", [&](const json& animation, const std::string& animationPath) {
+        const auto samplers = animation.find("samplers");
+        if (samplers == animation.end() || !samplers->is_array()) return;
+        for (size_t i = 0; i < samplers->size(); ++i) {
+            const json& sampler = (*samplers)[i];
+            const std::string path = animationPath + ".samplers[" + std::to_string(i) + "]";
+            if (!sampler.is_object()) continue;
+            if (const auto it = sampler.find("input"); it != sampler.end()) check(*it, path + ".input");
+            if (const auto it = sampler.find("output"); it != sampler.end()) check(*it, path + ".output");
+        }
+    });
+}
+
 // Checks what the parser takes on trust before it reads anything: file names,
 // the extensions the file needs, and the buffer views that images are read
 // from while parsing.
@@ -119,6 +163,8 @@ void checkDocument(const json& root, bool binary, bool filesAllowed, std::vector
         for (const json& name : *used)
             if (name.is_string() && !kSupportedExtensions.count(name.get<std::string>()))
                 warnings.push_back("extension " + name.get<std::string>() + " is not supported and is ignored");
+
+    checkAccessorReferences(root);
 
     std::vector<uint64_t> bufferLengths;
     uint64_t total = 0;
@@ -269,7 +315,14 @@ void loadGltfBytes(const std::vector<uint8_t>& bytes, const std::filesystem::pat
                                                          unsigned(bytes.size()), base)
                            : parser.LoadASCIIFromString(&out.model, &err, &warn, text.data(),
                                                         unsigned(text.size()), base);
-    if (!ok || !err.empty()) fail("", firstLine(err.empty() ? warn : err));
+    if (!ok) fail("", firstLine(err.empty() ? warn : err));
+    // The parser also reports optional members it wrongly takes as required
+    // (a skin's inverse bind matrices, which default to identities) while
+    // loading on; anything else it reports is a real mistake.
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line.find("'inverseBindMatrices' property is missing") == std::string::npos)
+            fail("", line);
     // A file the parser could not find is only a warning to it.
     for (size_t i = 0; i < out.model.images.size(); ++i)
         if (out.model.images[i].image.empty())
