@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -14,11 +15,15 @@
 #include "pack/gltf/TinyGltf.h"
 #include "scene/PackageWriter.h"
 #include "support/GltfBuilder.h"
-#include "support/PackTesting.h"
 
 using namespace vantolux;
 
 namespace {
+
+std::vector<uint8_t> readBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
 
 constexpr int kAround = 320;  // quads around the tube
 constexpr int kAlong = 320;   // quads along it
@@ -92,14 +97,14 @@ int main() {
         std::fprintf(stderr, "import failed: %s\n", sink.str().c_str());
         return 1;
     }
-    const std::vector<uint8_t> package = test::readBytes(raw.string());
+    const std::vector<uint8_t> package = readBytes(raw);
 
     const std::function<void()> import = [&] {
         std::ostringstream messages;
         if (pack::runPack({file.string(), "-o", out.string()}, messages, messages) != 0) std::abort();
     };
     const std::function<void()> parseAndCompress = [&] {
-        const std::vector<uint8_t> bytes = test::readBytes(file.string());
+        const std::vector<uint8_t> bytes = readBytes(file);
         tinygltf::TinyGLTF parser;
         parser.SetImageLoader([](tinygltf::Image*, const int, std::string*, std::string*, int, int, const unsigned char*,
                                  int, void*) { return true; },
