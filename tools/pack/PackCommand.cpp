@@ -5,18 +5,24 @@
 #include <fstream>
 
 #include "pack/SceneJson.h"
+#include "pack/gltf/GltfCommand.h"
 #include "scene/PackageWriter.h"
 
 namespace vantolux::pack {
 
 const char* const kPackUsage =
-    "usage: vantolux-pack SCENE.json -o OUT [--runtime EXE] [--raw] [--sync-flush] [--xscreensaver-config XML]\n"
+    "usage: vantolux-pack SCENE.json|MODEL.gltf|MODEL.glb -o OUT [--runtime EXE] [--raw] [--sync-flush]\n"
+    "                     [--xscreensaver-config XML]\n"
     "  -o OUT         where to write the result\n"
     "  --runtime EXE  write a copy of EXE with the package container appended\n"
     "  --raw          write the inflated package bytes instead of a container\n"
     "  --sync-flush   end the compressed stream at a sync flush, with no final block\n"
     "  --xscreensaver-config XML  also write an XScreenSaver description of the saver\n"
-    "                 (sliders and check boxes that pass --set to it)\n";
+    "                 (sliders and check boxes that pass --set to it)\n"
+    "  glTF input only (the file becomes the whole scene):\n"
+    "  --theme logo|movie|dynamics  (default logo)   --fps N  (default 30)\n"
+    "  --title TEXT (default the file name)  --author TEXT  --web URL\n"
+    "  --animation INDEX|NAME (default the first)  --background R,G,B (0 to 1)\n";
 
 namespace {
 
@@ -28,11 +34,19 @@ std::vector<uint8_t> readBytes(const std::string& path) {
     return bytes;
 }
 
+// Written under a temporary name and renamed at the end, so a failure never
+// leaves a partial file (or a damaged earlier one) behind.
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    const std::string temporary = path + ".part";
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     out.close();
-    if (!out) throw std::runtime_error("cannot write '" + path + "'");
+    std::error_code error;
+    if (out) std::filesystem::rename(temporary, path, error);
+    if (!out || error) {
+        std::filesystem::remove(temporary, error);
+        throw std::runtime_error("cannot write '" + path + "'");
+    }
 }
 
 } // namespace
@@ -54,6 +68,10 @@ std::optional<PackOptions> parsePackArguments(const std::vector<std::string>& ar
             if (!value(options.runtime)) return std::nullopt;
         } else if (a == "--xscreensaver-config") {
             if (!value(options.xscreensaverConfig)) return std::nullopt;
+        } else if (isGltfOption(a)) {
+            std::string v;
+            if (!value(v)) return std::nullopt;
+            options.gltfOptions.emplace_back(a, v);
         } else if (a == "--raw") {
             options.raw = true;
         } else if (a == "--sync-flush") {
@@ -100,7 +118,13 @@ int runPack(const std::vector<std::string>& arguments, std::ostream& out, std::o
     try {
         AuthoredScene scene;
         try {
-            loadSceneFile(options->scene, scene);
+            if (gltf::isGltfFile(options->scene)) {
+                gltf::loadGltfScene(options->scene, gltfSceneOptions(options->gltfOptions), scene);
+            } else {
+                if (!options->gltfOptions.empty())
+                    throw std::runtime_error(options->gltfOptions.front().first + " applies to glTF input only");
+                loadSceneFile(options->scene, scene);
+            }
         } catch (const std::exception& e) {
             err << options->scene << ": " << e.what() << "\n";
             return kExitBadInput;
@@ -111,6 +135,7 @@ int runPack(const std::vector<std::string>& arguments, std::ostream& out, std::o
         writeBytes(options->output, packOutput(packageBytes(scene), *options, runtime));
         if (!options->runtime.empty()) {
             // The result is a program like the runtime: keep its permissions.
+            // (Set after the rename; the file is complete either way.)
             std::filesystem::permissions(options->output, std::filesystem::status(options->runtime).permissions());
         }
         if (!options->xscreensaverConfig.empty()) {

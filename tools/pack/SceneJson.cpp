@@ -6,6 +6,7 @@
 #include "io/OutputStream.h"
 #include "pack/SceneJsonParts.h"
 #include "pack/Tracks.h"
+#include "pack/gltf/SceneImports.h"
 #include "scene/PackageValidation.h"
 #include "scene/PackageWriter.h"
 
@@ -91,7 +92,7 @@ void collectWarnings(AuthoredScene& out) {
 void buildScene(const nlohmann::json& description, const std::filesystem::path& baseDirectory, AuthoredScene& out) {
     const Field root(description, "");
     root.expectObject({"theme", "playback", "background", "ambient", "reservedFloat", "showShadowVolumes", "settings",
-                       "geometries", "materials", "textures", "cameras", "lights", "models"});
+                       "geometries", "materials", "textures", "cameras", "lights", "models", "imports"});
     SceneTables& t = out.tables;
     t.playback = readPlayback(root.member("playback"));
 
@@ -125,6 +126,8 @@ void buildScene(const nlohmann::json& description, const std::filesystem::path& 
     // The root conventionally holds integer 0, like every interior node.
     out.settings.setInteger(0);
     if (auto settings = root.member("settings")) readSettings(*settings, out.settings);
+    // glTF models join after the hand-written records, so their indices stay.
+    if (auto imports = root.member("imports")) gltf::addImports(*imports, baseDirectory, t.playback.framesPerSecond, out);
     collectWarnings(out);
 }
 

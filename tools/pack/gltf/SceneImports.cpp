@@ -1,0 +1,34 @@
+#include "pack/gltf/SceneImports.h"
+
+#include "pack/Values.h"
+#include "pack/gltf/GltfImport.h"
+
+namespace vantolux::pack::gltf {
+
+void addImports(const Field& imports, const std::filesystem::path& baseDirectory, uint32_t fps, AuthoredScene& out) {
+    for (size_t i = 0; i < imports.size(); ++i) {
+        const Field entry = imports[i];
+        entry.expectObject({"file", "transform", "animation", "scene"});
+        const Field file = entry.required("file");
+        const std::filesystem::path path = baseDirectory / file.as<std::string>();
+        ImportOptions options;
+        options.fps = fps == 0 ? 30 : fps;
+        if (auto transform = entry.member("transform")) options.transform = readMatrix(*transform);
+        if (auto animation = entry.member("animation"))
+            options.animation = animation->isString() ? animation->as<std::string>()
+                                                      : std::to_string(animation->as<uint32_t>());
+        if (auto scene = entry.member("scene")) options.scene = int(scene->as<uint32_t>());
+        try {
+            GltfDocument document;
+            loadGltfFile(path, document);
+            std::vector<std::string> warnings = document.warnings;
+            importGltf(document.model, options, out, warnings);
+            for (const std::string& w : warnings) out.warnings.push_back(entry.path() + ": " + w);
+        } catch (const SceneJsonError& e) {
+            // The mistake is inside the glTF file: name both places.
+            file.fail("'" + path.string() + "': " + (e.path().empty() ? "" : e.path() + ": ") + e.message());
+        }
+    }
+}
+
+} // namespace vantolux::pack::gltf
