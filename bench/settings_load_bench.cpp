@@ -1,6 +1,6 @@
 // Loading a settings file at the size cap: parsing the export text and
 // merging every value into the settings tree. Prints
-// "settings load VALUES values BYTES bytes SECONDS s" (goal: well under 1 s).
+// "settings load VALUES values BYTES bytes SECONDS s (parse S s, merge S s)" (goal: well under 1 s).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,9 +26,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "settings_load_bench: %s\n", problem.c_str());
         return 1;
     }
+    const auto parsed = std::chrono::steady_clock::now();
     SettingsNode tree;
     loadRegistry(store, tree, "Bench");
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("settings load %zu values %zu bytes %.3f s\n", tree.children().size(), text.size(), seconds);
+    const auto end = std::chrono::steady_clock::now();
+    std::printf("settings load %zu values %zu bytes %.3f s (parse %.3f s, merge %.3f s)\n", tree.children().size(),
+                text.size(), std::chrono::duration<double>(end - start).count(),
+                std::chrono::duration<double>(parsed - start).count(), std::chrono::duration<double>(end - parsed).count());
     return tree.children().size() == count ? 0 : 1;
 }

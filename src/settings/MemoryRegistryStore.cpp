@@ -1,7 +1,6 @@
 #include "settings/MemoryRegistryStore.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 #include <vector>
 
@@ -41,10 +40,20 @@ auto nth(Map& map, uint32_t index, Cursor& cursor, const void* owner, uint64_t g
 
 } // namespace
 
+// ASCII folding only, as the registry does, and without a locale look-up per
+// byte: a settings file at the size cap makes millions of comparisons.
 bool MemoryRegistryStore::NameLess::operator()(const std::string& a, const std::string& b) const {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
-    });
+    const auto fold = [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u;
+    };
+    const size_t common = std::min(a.size(), b.size());
+    for (size_t i = 0; i < common; ++i) {
+        const unsigned x = fold(a[i]);
+        const unsigned y = fold(b[i]);
+        if (x != y) return x < y;
+    }
+    return a.size() < b.size();
 }
 
 MemoryRegistryStore::MemoryRegistryStore() : root_(std::make_unique<Node>()) {}
