@@ -1,7 +1,6 @@
 #include "settings/MemoryRegistryStore.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 #include <vector>
 
@@ -25,17 +24,36 @@ std::vector<std::string> splitPath(const std::string& path, bool& valid) {
     return parts;
 }
 
-template <class Map>
-auto nth(Map& map, uint32_t index) {
-    return index < map.size() ? std::next(map.begin(), index) : map.end();
+// The index-th entry of a map. Enumeration asks for 0, 1, 2, ... in turn:
+// the cursor remembers where the last answer was, so a whole enumeration is
+// linear instead of walking from the start for every index.
+template <class Map, class Cursor>
+auto nth(Map& map, uint32_t index, Cursor& cursor, const void* owner, uint64_t generation) {
+    if (index >= map.size()) return map.end();
+    if (cursor.owner != owner || cursor.generation != generation || cursor.index > index) {
+        cursor = {owner, generation, 0, map.begin()};
+    }
+    cursor.at = std::next(cursor.at, index - cursor.index);
+    cursor.index = index;
+    return cursor.at;
 }
 
 } // namespace
 
+// ASCII folding only, as the registry does, and without a locale look-up per
+// byte: a settings file at the size cap makes millions of comparisons.
 bool MemoryRegistryStore::NameLess::operator()(const std::string& a, const std::string& b) const {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
-    });
+    const auto fold = [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u;
+    };
+    const size_t common = std::min(a.size(), b.size());
+    for (size_t i = 0; i < common; ++i) {
+        const unsigned x = fold(a[i]);
+        const unsigned y = fold(b[i]);
+        if (x != y) return x < y;
+    }
+    return a.size() < b.size();
 }
 
 MemoryRegistryStore::MemoryRegistryStore() : root_(std::make_unique<Node>()) {}
@@ -65,6 +83,7 @@ MemoryRegistryStore::Node* MemoryRegistryStore::walk(Node* from, const std::stri
             auto created = std::make_unique<Node>();
             created->keyClass = keyClass;
             it = node->subkeys.emplace(part, std::move(created)).first;
+            ++generation_;
         }
         node = it->second.get();
     }
@@ -95,7 +114,7 @@ bool MemoryRegistryStore::queryValue(Key key, const std::string& name, RegistryV
 bool MemoryRegistryStore::setValue(Key key, const std::string& name, const RegistryValue& value) {
     Node* node = nodeOf(key);
     if (!node) return false;
-    node->values[name] = value;
+    if (node->values.insert_or_assign(name, value).second) ++generation_;
     return true;
 }
 
@@ -103,7 +122,7 @@ RegistryStore::Enumerated MemoryRegistryStore::enumValue(Key key, uint32_t index
                                                          RegistryValue& value) {
     Node* node = nodeOf(key);
     if (!node) return Enumerated::kEnd;
-    auto it = nth(node->values, index);
+    auto it = nth(node->values, index, valueCursor_, node, generation_);
     if (it == node->values.end()) return Enumerated::kEnd;
     name = it->first;
     value = it->second;
@@ -113,7 +132,7 @@ RegistryStore::Enumerated MemoryRegistryStore::enumValue(Key key, uint32_t index
 RegistryStore::Enumerated MemoryRegistryStore::enumSubkey(Key key, uint32_t index, std::string& name) {
     Node* node = nodeOf(key);
     if (!node) return Enumerated::kEnd;
-    auto it = nth(node->subkeys, index);
+    auto it = nth(node->subkeys, index, subkeyCursor_, node, generation_);
     if (it == node->subkeys.end()) return Enumerated::kEnd;
     name = it->first;
     return Enumerated::kItem;
@@ -140,12 +159,15 @@ bool MemoryRegistryStore::deleteKey(Key parent, const std::string& path) {
     for (auto h = handles_.begin(); h != handles_.end();)
         h = std::find(doomed.begin(), doomed.end(), h->second) != doomed.end() ? handles_.erase(h) : std::next(h);
     owner->subkeys.erase(it);
+    ++generation_;
     return true;
 }
 
 bool MemoryRegistryStore::deleteValue(Key key, const std::string& name) {
     Node* node = nodeOf(key);
-    return node && node->values.erase(name) > 0;
+    if (!node || node->values.erase(name) == 0) return false;
+    ++generation_;
+    return true;
 }
 
 const MemoryRegistryStore::Node* MemoryRegistryStore::find(const std::string& path) const {

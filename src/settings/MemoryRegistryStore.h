@@ -47,7 +47,20 @@ private:
     Node* walk(Node* from, const std::string& path, bool create, const std::string& keyClass);
     Key handleFor(Node* node);
 
+    // Where the last enumeration of a key stopped; any change to the tree
+    // bumps the generation and so forgets it.
+    template <class Map>
+    struct Cursor {
+        const void* owner = nullptr;
+        uint64_t generation = 0;
+        uint32_t index = 0;
+        typename Map::iterator at{};
+    };
+
     std::unique_ptr<Node> root_;
+    Cursor<decltype(Node::values)> valueCursor_;
+    Cursor<decltype(Node::subkeys)> subkeyCursor_;
+    uint64_t generation_ = 0;
     std::map<Key, Node*> handles_;
     std::set<std::string, NameLess> refused_;
     Key nextHandle_ = 1;

@@ -2,6 +2,7 @@
 // per theme setting and a shadows check box, whose arguments the saver takes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -27,7 +28,11 @@ TEST(PackXScreenSaverConfig, SlidersAndCheckBoxPassSetArgumentsTheSaverAccepts) 
     EXPECT_NE(text.find("<command arg=\"-root\"/>"), std::string::npos);
     EXPECT_NE(text.find("arg=\"--set Theme/Logo/Size=%\""), std::string::npos);
     EXPECT_NE(text.find("default=\"600\""), std::string::npos);
-    EXPECT_NE(text.find("arg-set=\"--set Renderer/Shadows=1\""), std::string::npos);
+    // Both states of the box pass their value, and it starts as the package has it.
+    EXPECT_NE(text.find("arg-set=\"--set Renderer/Shadows=1\" arg-unset=\"--set Renderer/Shadows=0\" "
+                        "default=\"false\""),
+              std::string::npos)
+        << text;
 
     // What XScreenSaver would run: every argument with its value filled in.
     std::vector<std::string> arguments{"-root"};
@@ -43,6 +48,54 @@ TEST(PackXScreenSaverConfig, SlidersAndCheckBoxPassSetArgumentsTheSaverAccepts) 
     EXPECT_TRUE(invocation.error.empty()) << invocation.error;
     EXPECT_EQ(invocation.settings.size(), 4u);
     EXPECT_TRUE(invocation.drawIntoWindow);
+}
+
+// A scene whose settings block is given, packed with a description.
+struct DescribedScene {
+    explicit DescribedScene(const std::string& settings) {
+        test::writeBytes(scene.path(), test::bytesOf(R"({"theme": "Logo", "geometries": [{"primitive": {"type": "box"}}],
+            "models": [{"geometry": 0}], "settings": )" + settings + "}"));
+        run = test::runTool(pack::runPack, {scene.path(), "-o", saver.path(), "--xscreensaver-config", xml.path()});
+        const std::vector<uint8_t> bytes = std::filesystem::exists(xml.path()) ? xml.read() : std::vector<uint8_t>();
+        text.assign(bytes.begin(), bytes.end());
+    }
+    test::TempFile scene{"scene.json"};
+    test::TempFile saver{"saver"};
+    test::TempFile xml{"saver.xml"};
+    test::ToolRun run;
+    std::string text;
+};
+
+TEST(PackXScreenSaverConfig, DefaultsAreThePackagesOwnValues) {
+    const DescribedScene described(R"({"Renderer": {"Shadows": 1}, "Theme": {"Logo": {"Size": 2500, "Low": -3}}})");
+    ASSERT_EQ(described.run.status, 0) << described.run.err;
+    EXPECT_NE(described.text.find("arg=\"--set Theme/Logo/Size=%\" _label=\"Size\" _low-label=\"Low\" "
+                                  "_high-label=\"High\" low=\"0\" high=\"2500\" default=\"2500\""),
+              std::string::npos)
+        << described.text;
+    EXPECT_NE(described.text.find("low=\"-3\" high=\"1000\" default=\"-3\""), std::string::npos);
+    EXPECT_NE(described.text.find("arg-unset=\"--set Renderer/Shadows=0\" default=\"true\""), std::string::npos);
+}
+
+class UnsafeSettingNames : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(UnsafeSettingNames, AreRefusedByNameAndNothingIsWritten) {
+    const DescribedScene described(std::string(R"({"Theme": {"Logo": {")") + GetParam() + R"(": 5}}})");
+    EXPECT_EQ(described.run.status, pack::kExitBadInput);
+    EXPECT_NE(described.run.err.find(std::string("the setting \"Theme/Logo/") + GetParam() + "\""),
+              std::string::npos)
+        << described.run.err;
+    EXPECT_FALSE(std::filesystem::exists(described.saver.path()));
+    EXPECT_FALSE(std::filesystem::exists(described.xml.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, UnsafeSettingNames,
+                         ::testing::Values("Big Size", "a;reboot", "$(id)", "`x`", "a|b", "star*", "a'b", "x>y"));
+
+TEST(PackXScreenSaverConfig, SafeNamesPass) {
+    const DescribedScene described(R"({"Theme": {"Logo": {"Size_2-b.c": 5}}})");
+    EXPECT_EQ(described.run.status, 0) << described.run.err;
+    EXPECT_NE(described.text.find("arg=\"--set Theme/Logo/Size_2-b.c=%\""), std::string::npos);
 }
 
 TEST(PackXScreenSaverConfig, OptionNeedsAFile) {

@@ -195,6 +195,39 @@ TEST_F(RegistryPersistence, NamesLongerThan255AreSkipped) {
     EXPECT_EQ(readSetting(tree, "After/Inner"), 4);
 }
 
+// Enumeration walks on from where it last stopped; a change in between must
+// still give what the index names now, as the registry does.
+TEST_F(RegistryPersistence, EnumerationFollowsChangesMadeBetweenIndexes) {
+    for (char c = 'a'; c <= 'f'; ++c) put(kKey, std::string(1, c), dword(c));
+    for (char c = 'a'; c <= 'c'; ++c) put(std::string(kKey) + "\\" + c, "", dword(c));
+    const RegistryStore::Key k = store.openKey(RegistryStore::kCurrentUser, kKey);
+    std::string name;
+    RegistryValue value;
+    ASSERT_EQ(store.enumValue(k, 2, name, value), RegistryStore::Enumerated::kItem);
+    EXPECT_EQ(name, "c");
+    ASSERT_EQ(store.enumValue(k, 3, name, value), RegistryStore::Enumerated::kItem);
+    EXPECT_EQ(name, "d");
+    store.deleteValue(k, "a");
+    ASSERT_EQ(store.enumValue(k, 3, name, value), RegistryStore::Enumerated::kItem);
+    EXPECT_EQ(name, "e");
+    store.setValue(k, "0", dword(0));
+    ASSERT_EQ(store.enumValue(k, 4, name, value), RegistryStore::Enumerated::kItem);
+    EXPECT_EQ(name, "e");
+    EXPECT_EQ(store.enumValue(k, 6, name, value), RegistryStore::Enumerated::kEnd);
+    ASSERT_EQ(store.enumValue(k, 0, name, value), RegistryStore::Enumerated::kItem);
+    EXPECT_EQ(name, "0");
+    // Another key's enumeration in between starts from its own beginning.
+    ASSERT_EQ(store.enumSubkey(k, 1, name), RegistryStore::Enumerated::kItem);
+    EXPECT_EQ(name, "b");
+    const RegistryStore::Key sub = store.openKey(k, "b");
+    EXPECT_EQ(store.enumSubkey(sub, 0, name), RegistryStore::Enumerated::kEnd);
+    store.deleteKey(k, "a");
+    ASSERT_EQ(store.enumSubkey(k, 1, name), RegistryStore::Enumerated::kItem);
+    EXPECT_EQ(name, "c");
+    store.closeKey(sub);
+    store.closeKey(k);
+}
+
 TEST_F(RegistryPersistence, ValueAndSubkeyOfOneNameFeedOneNode) {
     put(kKey, "Theme", dword(5));
     put(std::string(kKey) + "\\Theme", "Speed", dword(6));

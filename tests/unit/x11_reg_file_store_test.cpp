@@ -133,7 +133,7 @@ struct DamageCase {
 
 class DamagedSettingsFile : public SettingsFile, public ::testing::WithParamInterface<DamageCase> {};
 
-TEST_P(DamagedSettingsFile, IsReportedUsesDefaultsAndIsLeftAlone) {
+TEST_P(DamagedSettingsFile, IsReportedOnceUsesDefaultsAndIsKeptAsideWhenSaving) {
     std::filesystem::create_directories(folder());
     const std::string text = std::string("Windows Registry Editor Version 5.00\r\n") + GetParam().body;
     writeText(path(), text);
@@ -142,14 +142,24 @@ TEST_P(DamagedSettingsFile, IsReportedUsesDefaultsAndIsLeftAlone) {
     testing::internal::CaptureStderr();
     SettingsFolderStore store(folder());
     loadRegistry(store, tree, "Demo");
+    EXPECT_EQ(readSetting(tree, "Theme/Logo/Size"), 600);
+    ASSERT_NE(store.file(), nullptr);
+    EXPECT_TRUE(store.file()->damaged());
+    EXPECT_EQ(readText(path()), text);  // reading alone changes nothing
     writeSetting(tree, "Theme/Logo/Size", 5);
     saveRegistry(store, tree, "Demo");
     const std::string err = testing::internal::GetCapturedStderr();
 
     EXPECT_NE(err.find("is damaged"), std::string::npos) << err;
-    ASSERT_NE(store.file(), nullptr);
-    EXPECT_TRUE(store.file()->damaged());
-    EXPECT_EQ(readText(path()), text);
+    EXPECT_EQ(err.find("is damaged"), err.rfind("is damaged")) << err;
+    EXPECT_NE(err.find("kept the damaged settings file as " + path() + ".damaged"), std::string::npos) << err;
+    EXPECT_FALSE(store.file()->damaged());
+    EXPECT_EQ(readText(path() + ".damaged"), text);
+    SettingsFolderStore again(folder());
+    SettingsNode back;
+    loadRegistry(again, back, "Demo");
+    EXPECT_FALSE(again.file()->damaged());
+    EXPECT_EQ(readSetting(back, "Theme/Logo/Size"), 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -164,8 +174,113 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"UnclosedKey", "[HKEY_CURRENT_USER\\Software\\Vantolux\\ScreenSavers\\Demo\r\n"},
         DamageCase{"OddHex", "[HKEY_CURRENT_USER\\Software\\Vantolux\\ScreenSavers\\Demo]\r\n\"A\"=hex:1,2\r\n"},
         DamageCase{"EmptyKeyName", "[HKEY_CURRENT_USER\\Software\\Vantolux\\ScreenSavers\\Demo\\\\x]\r\n"},
-        DamageCase{"Garbage", "\x01\x02\x03 not a line\r\n"}),
+        DamageCase{"Garbage", "\x01\x02\x03 not a line\r\n"},
+        DamageCase{"Utf16Export", "\xff\xfeW\0i\0n\0\r\0\n\0"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Packages come from anywhere: whatever bytes a title, a setting name or a
+// string value holds must come back from the file as they went in.
+TEST_F(SettingsFile, EveryByteInTitlesNamesAndStringsRoundTrips) {
+    for (int byte = 1; byte < 256; ++byte) {
+        const std::string b(1, char(byte));
+        const std::string title = "T" + b + "t";
+        SettingsNode written;
+        written.child("Theme").child("N" + b + "n").setString("v" + b + "v");
+        written.child("K" + b + "k").child("Leaf").setInteger(byte);
+        {
+            SettingsFolderStore store(folder());
+            saveRegistry(store, written, title);
+            ASSERT_NE(store.file(), nullptr);
+            EXPECT_TRUE(store.file()->problem().empty()) << byte << ": " << store.file()->problem();
+        }
+        testing::internal::CaptureStderr();
+        SettingsFolderStore store(folder());
+        SettingsNode back;
+        loadRegistry(store, back, title);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(err.empty()) << byte << ": " << err;
+        ASSERT_NE(store.file(), nullptr);
+        EXPECT_FALSE(store.file()->damaged()) << byte << ": " << store.file()->problem();
+        const SettingsNode* name = back.path("Theme").find("N" + b + "n");
+        ASSERT_NE(name, nullptr) << byte;
+        EXPECT_EQ(name->string(), "v" + b + "v") << byte;
+        // A backslash in a key's name names a deeper key, as in the registry.
+        const SettingsNode* key = b == "\\" ? back.find("K")->find("k") : back.find("K" + b + "k");
+        ASSERT_NE(key, nullptr) << byte;
+        ASSERT_NE(key->find("Leaf"), nullptr) << byte;
+        EXPECT_EQ(key->find("Leaf")->integer(), byte) << byte;
+        std::filesystem::remove(store.file()->path());
+    }
+}
+
+TEST_F(SettingsFile, ControlBytesNeverBreakALine) {
+    SettingsNode written;
+    written.path("Theme").child("a\r\nb").setString("line\r\n[HKEY_LOCAL_MACHINE\\X]");
+    SettingsFolderStore store(folder());
+    saveRegistry(store, written, "Demo\nTwo");
+    const std::string text = readText(store.file()->path());
+    EXPECT_NE(text.find("[HKEY_CURRENT_USER\\Software\\Vantolux\\ScreenSavers\\Demo%0ATwo\\Theme]\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\"a\\x0d\\x0ab\"=hex(1):6c,69,6e,65,0d,0a,"), std::string::npos) << text;
+}
+
+TEST_F(SettingsFile, WritesThroughASymbolicLinkToItsTarget) {
+    std::filesystem::create_directories(folder());
+    const std::string elsewhere = folder() + "/../dotfiles";
+    std::filesystem::create_directories(elsewhere);
+    writeText(elsewhere + "/Demo.reg", "Windows Registry Editor Version 5.00\r\n");
+    std::filesystem::create_symlink("../dotfiles/Demo.reg", path());
+    writeSetting(tree, "Theme/Logo/Size", 77);
+    {
+        SettingsFolderStore store(folder());
+        saveRegistry(store, tree, "Demo");
+        EXPECT_TRUE(store.file()->problem().empty()) << store.file()->problem();
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(path()));
+    EXPECT_NE(readText(elsewhere + "/Demo.reg").find("\"Size\"=dword:0000004d"), std::string::npos);
+}
+
+TEST_F(SettingsFile, TwoProcessesStoringAtOnceKeepBothChanges) {
+    writeSetting(tree, "Theme/A", 1);
+    writeSetting(tree, "Theme/B", 1);
+    {
+        SettingsFolderStore store(folder());
+        saveRegistry(store, tree, "Demo");
+    }
+    // Both load the same file; each then stores one change.
+    SettingsFolderStore first(folder());
+    SettingsFolderStore second(folder());
+    SettingsNode one = SettingsNode();
+    SettingsNode two = SettingsNode();
+    loadRegistry(first, one, "Demo");
+    loadRegistry(second, two, "Demo");
+    writeSetting(one, "Theme/A", 2);
+    writeSetting(two, "Theme/B", 3);
+    saveRegistry(first, one, "Demo");
+    saveRegistry(second, two, "Demo");
+
+    SettingsFolderStore again(folder());
+    SettingsNode back;
+    loadRegistry(again, back, "Demo");
+    EXPECT_EQ(readSetting(back, "Theme/A"), 2);
+    EXPECT_EQ(readSetting(back, "Theme/B"), 3);
+}
+
+TEST_F(SettingsFile, AFailedWriteSaysWhy) {
+    // The folder cannot be made: a file stands where its parent should be.
+    const std::filesystem::path parent = std::filesystem::path(folder()).parent_path();
+    std::filesystem::create_directories(parent.parent_path());
+    writeText(parent.string(), "in the way");
+    writeSetting(tree, "Theme/A", 1);
+    testing::internal::CaptureStderr();
+    SettingsFolderStore store(folder());
+    saveRegistry(store, tree, "Demo");
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_NE(store.file(), nullptr);
+    EXPECT_NE(store.file()->problem().find("Not a directory"), std::string::npos) << store.file()->problem();
+    EXPECT_NE(err.find("Not a directory"), std::string::npos) << err;
+}
 
 TEST_F(SettingsFile, NotAnExportAtAllIsDamaged) {
     std::filesystem::create_directories(folder());

@@ -54,6 +54,11 @@ INSTANTIATE_TEST_SUITE_P(
                                    0x2a00007, true, false},
                       ArgumentCase{"WindowIdDecimal", {"-window-id", "44040199"}, "0x5", RunMode::Preview,
                                    44040199, true, false},
+                      ArgumentCase{"WindowIdLeadingZeroIsDecimal", {"-window-id", "010"}, nullptr, RunMode::Preview,
+                                   10, true, false},
+                      ArgumentCase{"WindowIdUpperHex", {"-window-id", "0X1F"}, nullptr, RunMode::Preview, 0x1f,
+                                   true, false},
+                      ArgumentCase{"EnvironmentLeadingZeroIsDecimal", {}, "0777", RunMode::Preview, 777, true, false},
                       ArgumentCase{"EnvironmentAlone", {}, "12345", RunMode::Preview, 12345, true, false},
                       ArgumentCase{"SwitchWinsOverEnvironment", {"/s"}, "12345", RunMode::FullScreen, kRoot,
                                    false, false},
@@ -84,7 +89,12 @@ TEST(SaverArguments, UsageErrorsAreReported) {
                                                {"-window-id", "0"},
                                                {"-window-id", "12abc"},
                                                {"-window-id", "-5"},
-                                               {"-window-id", "0x1ffffffff"}}) {
+                                               {"-window-id", "0x1ffffffff"},
+                                               {"-window-id", "0x"},
+                                               {"-window-id", "0x-5"},
+                                               {"-window-id", "0x 5"},
+                                               {"-window-id", " 5"},
+                                               {"-window-id", "089a"}}) {
         EXPECT_FALSE(parseSaverArguments(arguments, nullptr, kRoot).error.empty()) << arguments.back();
     }
 }

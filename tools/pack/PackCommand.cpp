@@ -131,6 +131,10 @@ int runPack(const std::vector<std::string>& arguments, std::ostream& out, std::o
         }
         for (const std::string& warning : scene.warnings) err << options->scene << ": warning: " << warning << "\n";
 
+        // The description is made first: a setting it refuses leaves no saver behind.
+        std::string xml;
+        if (!options->xscreensaverConfig.empty())
+            xml = xscreensaverConfig(packageBytes(scene), std::filesystem::path(options->output).filename().string());
         const std::vector<uint8_t> runtime = options->runtime.empty() ? std::vector<uint8_t>() : readBytes(options->runtime);
         writeBytes(options->output, packOutput(packageBytes(scene), *options, runtime));
         if (!options->runtime.empty()) {
@@ -138,11 +142,8 @@ int runPack(const std::vector<std::string>& arguments, std::ostream& out, std::o
             // (Set after the rename; the file is complete either way.)
             std::filesystem::permissions(options->output, std::filesystem::status(options->runtime).permissions());
         }
-        if (!options->xscreensaverConfig.empty()) {
-            const std::string program = std::filesystem::path(options->output).filename().string();
-            const std::string xml = xscreensaverConfig(packageBytes(scene), program);
+        if (!options->xscreensaverConfig.empty())
             writeBytes(options->xscreensaverConfig, std::vector<uint8_t>(xml.begin(), xml.end()));
-        }
     } catch (const std::exception& e) {
         err << "vantolux-pack: " << e.what() << "\n";
         return kExitBadInput;

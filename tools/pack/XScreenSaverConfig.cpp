@@ -1,5 +1,8 @@
 #include "pack/XScreenSaverConfig.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "io/MemoryInputStream.h"
 #include "scene/PackageReader.h"
 #include "scene/SceneTables.h"
@@ -25,18 +28,35 @@ std::string escaped(const std::string& text) {
 
 std::string idOf(const std::string& path) {
     std::string id;
-    for (char c : path) id += (c == '/' || c == ' ') ? '_' : c;
+    for (char c : path) id += c == '/' ? '_' : c;
     return id;
+}
+
+// XScreenSaver splits an arg line at spaces and may hand it to a shell: only
+// names that stay one plain word may go into one.
+void requireSafePath(const std::string& path) {
+    bool safe = !path.empty() && path.front() != '/' && path.back() != '/' && path.find("//") == std::string::npos;
+    for (char c : path)
+        safe = safe && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                        c == '-' || c == '.' || c == '/');
+    if (!safe)
+        throw std::runtime_error("the setting \"" + path +
+                                 "\" cannot be offered to XScreenSaver: setting names there may hold only letters, "
+                                 "digits, '_', '-' and '.'");
 }
 
 void sliders(std::string& out, const SettingsNode& node, const std::string& path) {
     if (node.children().empty()) {
         if (node.kind() != SettingsNode::kInteger && node.kind() != SettingsNode::kNone) return;
+        requireSafePath(path);
         const std::string label = path.substr(path.rfind('/') + 1);
-        const int32_t value = node.integer() < 0 ? 0 : node.integer() > 1000 ? 1000 : node.integer();
+        // The slider starts at the package's own value; its range grows to
+        // take a value outside the usual 0 to 1000.
+        const int32_t value = node.integer();
         out += "  <number id=\"" + escaped(idOf(path)) + "\" type=\"slider\" arg=\"--set " + escaped(path) +
-               "=%\" _label=\"" + escaped(label) + "\" _low-label=\"Low\" _high-label=\"High\" low=\"0\" high=\"1000\" default=\"" +
-               std::to_string(value) + "\"/>\n";
+               "=%\" _label=\"" + escaped(label) + "\" _low-label=\"Low\" _high-label=\"High\" low=\"" +
+               std::to_string(std::min(value, 0)) + "\" high=\"" + std::to_string(std::max(value, 1000)) +
+               "\" default=\"" + std::to_string(value) + "\"/>\n";
         return;
     }
     for (const auto& [name, child] : node.children()) sliders(out, *child, path + "/" + name);
@@ -67,10 +87,12 @@ std::string xscreensaverConfig(const std::vector<uint8_t>& package, const std::s
     const SettingsNode* renderer = settings.find("Renderer");
     const SettingsNode* shadows = renderer ? renderer->find("Shadows") : nullptr;
     if (shadows) {
-        // XScreenSaver passes one argument for the box's non-default state.
-        out += "  <boolean id=\"Renderer_Shadows\" _label=\"Shadows\" ";
-        out += shadows->integer() != 0 ? "arg-unset=\"--set Renderer/Shadows=0\"/>\n"
-                                       : "arg-set=\"--set Renderer/Shadows=1\"/>\n";
+        // --set stores what it is given, so both states pass their value:
+        // with one of them silent, a box ticked once could never be unticked.
+        out += "  <boolean id=\"Renderer_Shadows\" _label=\"Shadows\" arg-set=\"--set Renderer/Shadows=1\" "
+               "arg-unset=\"--set Renderer/Shadows=0\" default=\"";
+        out += shadows->integer() != 0 ? "true" : "false";
+        out += "\"/>\n";
     }
     out += "  <_description>" + escaped(title) + ", a Vantolux screen saver.</_description>\n";
     out += "</screensaver>\n";

@@ -8,7 +8,9 @@ namespace vantolux::pack {
 // The XScreenSaver description of a saver made from `package` and installed
 // under the program name `program`: a slider (0 to 1000) for every integer
 // setting under Theme/ in its settings block and a check box for shadows, each passing --set with
-// the chosen value, and -root to draw where XScreenSaver says.
+// the chosen value, and -root to draw where XScreenSaver says. Defaults are
+// the package's own values. Throws when a setting's name is not one plain
+// word (letters, digits, '_', '-', '.', and '/' between names).
 std::string xscreensaverConfig(const std::vector<uint8_t>& package, const std::string& program);
 
 } // namespace vantolux::pack

@@ -1,14 +1,17 @@
 #include "platforms/x11/RegFileStore.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -25,13 +28,62 @@ constexpr size_t kMaxFileSize = 16u << 20;
 
 using Node = MemoryRegistryStore::Node;
 
+bool isControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// A quoted name: backslash and quote escaped as the export format does, and
+// control bytes as \xHH so that a CR or LF can never break the line.
 std::string quoted(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {
+        if (isControl(uint8_t(c))) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", unsigned(uint8_t(c)));
+            out += escaped;
+            continue;
+        }
         if (c == '\\' || c == '"') out += '\\';
         out += c;
     }
     return out + "\"";
+}
+
+// A key line has no escape of its own (backslash separates keys), so control
+// bytes and the percent sign itself are written as %XX.
+std::string keyText(const std::string& path) {
+    std::string out;
+    for (char c : path) {
+        if (isControl(uint8_t(c)) || c == '%') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", unsigned(uint8_t(c)));
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A percent sign not followed by two hex digits stays as it is: files written
+// before percent signs were escaped read as they always did.
+std::string keyFromText(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 &&
+            hexDigit(text[i + 2]) >= 0) {
+            out += char(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
 }
 
 std::string hexBytes(const std::string& data) {
@@ -54,7 +106,9 @@ std::string valueText(const RegistryValue& value) {
         return text;
     }
     // A string with exactly one terminator and no other zero reads back as it was.
-    if (value.type == kRegSz && !value.data.empty() && value.data.find('\0') == value.data.size() - 1)
+    // Other strings, those with control bytes among them, take the hex form.
+    if (value.type == kRegSz && !value.data.empty() && value.data.find('\0') == value.data.size() - 1 &&
+        std::none_of(value.data.begin(), value.data.end() - 1, [](char c) { return isControl(uint8_t(c)); }))
         return quoted(value.data.substr(0, value.data.size() - 1));
     if (value.type == kRegBinary) return "hex:" + hexBytes(value.data);
     char type[24];
@@ -63,7 +117,7 @@ std::string valueText(const RegistryValue& value) {
 }
 
 void writeKey(std::string& out, const std::string& path, const Node& node) {
-    out += "\r\n[" + path + "]\r\n";
+    out += "\r\n[" + keyText(path) + "]\r\n";
     for (const auto& [name, value] : node.values)
         out += (name.empty() ? std::string("@") : quoted(name)) + "=" + valueText(value) + "\r\n";
     for (const auto& [name, sub] : node.subkeys) writeKey(out, path + "\\" + name, *sub);
@@ -73,7 +127,11 @@ void writeKey(std::string& out, const std::string& path, const Node& node) {
 bool readQuoted(const std::string& text, size_t& i, std::string& out) {
     out.clear();
     for (++i; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size()) {
+        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' && hexDigit(text[i + 2]) >= 0 &&
+            hexDigit(text[i + 3]) >= 0) {
+            out += char(hexDigit(text[i + 2]) * 16 + hexDigit(text[i + 3]));
+            i += 3;
+        } else if (text[i] == '\\' && i + 1 < text.size()) {
             out += text[++i];
         } else if (text[i] == '"') {
             ++i;
@@ -198,7 +256,7 @@ bool RegFileStore::parse(const std::string& text, const std::string& saverKey, M
         }
         if (line[0] == '[') {
             if (line.back() != ']') return fail("a key line without its closing bracket");
-            const std::string path = line.substr(1, line.size() - 2);
+            const std::string path = keyFromText(line.substr(1, line.size() - 2));
             if (path.rfind(prefix, 0) != 0) return fail("a key outside " + std::string(kRootName));
             const std::string relative = path.substr(prefix.size());
             // The file holds one saver: nothing outside its key.
@@ -235,76 +293,202 @@ bool RegFileStore::parse(const std::string& text, const std::string& saverKey, M
 RegFileStore::RegFileStore(std::string path, std::string saverKey)
     : path_(std::move(path)), saverKey_(std::move(saverKey)) {
     read();
+    if (damaged_)
+        std::fprintf(stderr, "vantolux: the settings file %s is damaged (%s); using the saver's own settings\n",
+                     path_.c_str(), problem_.c_str());
 }
 
-void RegFileStore::read() {
+namespace {
+
+// Where a write must land: through a settings file that is a symbolic link
+// (to keep it in a dotfiles folder, say) to the file it names.
+std::string writeTarget(const std::string& path) {
+    std::string target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat status {};
+        if (lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) break;
+        std::vector<char> buffer(4096);
+        const ssize_t length = readlink(target.c_str(), buffer.data(), buffer.size() - 1);
+        if (length <= 0) break;
+        const std::string link(buffer.data(), size_t(length));
+        const size_t slash = target.rfind('/');
+        target = link[0] == '/' || slash == std::string::npos ? link : target.substr(0, slash + 1) + link;
+    }
+    return target;
+}
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
+
+// Reads the file into `store`; false when absent or damaged (`damaged` tells which).
+bool RegFileStore::readInto(MemoryRegistryStore& store, bool& damaged, std::string& problem) const {
+    damaged = false;
     std::ifstream in(path_, std::ios::binary);
-    if (!in) return;  // no file yet: nothing saved
+    if (!in) return false;  // no file yet: nothing saved
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
     in.seekg(0);
     if (size < 0 || size_t(size) > kMaxFileSize) {
-        problem_ = "the file is too large to be a settings file";
+        problem = "the file is too large to be a settings file";
     } else {
         std::string text(size_t(size), '\0');
         in.read(text.data(), size);
         MemoryRegistryStore parsed;
-        if (parse(text, saverKey_, parsed, problem_)) {
-            parse(text, saverKey_, memory_, problem_);
-            return;
+        if (parse(text, saverKey_, parsed, problem)) {
+            store = std::move(parsed);
+            return true;
         }
     }
-    damaged_ = true;
-    std::fprintf(stderr, "vantolux: the settings file %s is damaged (%s); using the defaults and leaving it as it is\n",
-                 path_.c_str(), problem_.c_str());
+    damaged = true;
+    return false;
 }
 
-std::string RegFileStore::text() const {
+void RegFileStore::read() { readInto(memory_, damaged_, problem_); }
+
+std::string RegFileStore::text() const { return textOf(memory_); }
+
+std::string RegFileStore::textOf(const MemoryRegistryStore& store) const {
     std::string out = std::string(kHeader) + "\r\n";
-    const Node* saver = memory_.find(saverKey_);
+    const Node* saver = store.find(saverKey_);
     if (saver) writeKey(out, std::string(kRootName) + "\\" + saverKey_, *saver);
     return out;
+}
+
+void RegFileStore::replay(MemoryRegistryStore& store) const {
+    for (const Change& change : changes_) {
+        if (change.kind == Change::kDeleteKey) {
+            store.deleteKey(kCurrentUser, change.key);
+            continue;
+        }
+        const Key key = store.createKey(kCurrentUser, change.key, change.keyClass);
+        if (!key) continue;
+        if (change.kind == Change::kSetValue) store.setValue(key, change.name, change.value);
+        if (change.kind == Change::kDeleteValue) store.deleteValue(key, change.name);
+        store.closeKey(key);
+    }
+}
+
+bool RegFileStore::fail(const std::string& what, int error) {
+    problem_ = what + ": " + std::strerror(error);
+    std::fprintf(stderr, "vantolux: the settings could not be saved to %s: %s\n", path_.c_str(), problem_.c_str());
+    return false;
+}
+
+bool RegFileStore::writeFile() {
+    const std::string target = writeTarget(path_);
+    const std::string folder = folderOf(target);
+    // Make the folder chain; ones that exist are fine.
+    for (size_t at = 1; at <= folder.size(); ++at)
+        if (at == folder.size() || folder[at] == '/') mkdir(folder.substr(0, at).c_str(), 0700);
+    const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) return fail("cannot open the folder " + folder, errno);
+    // Another saver storing settings at the same time waits here, and its
+    // changes are on disk when this one re-reads the file below.
+    if (flock(folderFd, LOCK_EX) != 0) {
+        const int error = errno;
+        close(folderFd);
+        return fail("cannot lock the folder " + folder, error);
+    }
+    const bool written = writeLocked(target, folderFd);
+    close(folderFd);  // also releases the lock
+    return written;
+}
+
+bool RegFileStore::writeLocked(const std::string& target, int folderFd) {
+    // What is on disk now, with this process's changes over it.
+    MemoryRegistryStore current;
+    bool damagedNow = false;
+    std::string problemNow;
+    if (readInto(current, damagedNow, problemNow)) {
+        replay(current);
+        memory_ = std::move(current);
+    }
+    if (damagedNow) {
+        const std::string kept = target + ".damaged";
+        if (std::rename(target.c_str(), kept.c_str()) != 0) return fail("cannot keep the damaged file as " + kept, errno);
+        std::fprintf(stderr, "vantolux: kept the damaged settings file as %s and wrote a fresh one\n", kept.c_str());
+    }
+    damaged_ = false;
+
+    const std::string content = text();
+    // Everything written must read back the same, or the next run would call
+    // the file damaged.
+    MemoryRegistryStore check;
+    std::string why;
+    if (!parse(content, saverKey_, check, why) || textOf(check) != content) {
+        problem_ = "the settings do not read back as written (" + why + ")";
+        std::fprintf(stderr, "vantolux: the settings were not saved to %s: %s\n", path_.c_str(), problem_.c_str());
+        return false;
+    }
+
+    const std::string temporary = target + ".tmp" + std::to_string(getpid());
+    unlink(temporary.c_str());  // a leftover of a crashed run with this id
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return fail("cannot create " + temporary, errno);
+    int error = 0;
+    for (size_t done = 0; error == 0 && done < content.size();) {
+        const ssize_t n = write(fd, content.data() + done, content.size() - done);
+        if (n > 0)
+            done += size_t(n);
+        else if (n < 0 && errno != EINTR)
+            error = errno;
+        else if (n == 0)
+            error = EIO;
+    }
+    if (error == 0 && fsync(fd) != 0) error = errno;
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && std::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+    if (error != 0) {
+        unlink(temporary.c_str());
+        return fail("cannot write " + target, error);
+    }
+    // The rename itself is only durable once the folder is.
+    if (fsync(folderFd) != 0) return fail("cannot flush the folder", errno);
+    changes_.clear();
+    problem_.clear();
+    return true;
 }
 
 void RegFileStore::writeIfDone() {
     if (!dirty_ || memory_.openHandles() != 0) return;
     dirty_ = false;
-    if (damaged_) return;
-    const size_t slash = path_.rfind('/');
-    if (slash != std::string::npos) {
-        // Make the folder chain; ones that exist are fine.
-        const std::string folder = path_.substr(0, slash);
-        for (size_t at = 1; at <= folder.size(); ++at)
-            if (at == folder.size() || folder[at] == '/') mkdir(folder.substr(0, at).c_str(), 0700);
-    }
-    const std::string temporary = path_ + ".tmp" + std::to_string(getpid());
-    const std::string content = text();
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    bool written = fd >= 0;
-    for (size_t done = 0; written && done < content.size();) {
-        const ssize_t n = write(fd, content.data() + done, content.size() - done);
-        written = n > 0;
-        done += written ? size_t(n) : 0;
-    }
-    written = written && fsync(fd) == 0;
-    if (fd >= 0) close(fd);
-    if (written && std::rename(temporary.c_str(), path_.c_str()) == 0) return;
-    unlink(temporary.c_str());
-    problem_ = std::string("cannot write the file: ") + std::strerror(errno);
-    std::fprintf(stderr, "vantolux: the settings could not be saved to %s: %s\n", path_.c_str(),
-                 std::strerror(errno));
+    writeFile();
+}
+
+std::string RegFileStore::pathOf(Key parent, const std::string& path) const {
+    if (parent == kCurrentUser) return path;
+    auto it = keyPaths_.find(parent);
+    if (it == keyPaths_.end()) return std::string();
+    return path.empty() ? it->second : it->second + "\\" + path;
 }
 
 RegistryStore::Key RegFileStore::createKey(Key parent, const std::string& path, const std::string& keyClass) {
+    const std::string full = pathOf(parent, path);
+    const bool existed = memory_.find(full) != nullptr;
     const Key key = memory_.createKey(parent, path, keyClass);
-    dirty_ = dirty_ || key != 0;
+    if (key) {
+        keyPaths_[key] = full;
+        if (!existed) {
+            changes_.push_back({Change::kCreateKey, full, keyClass, "", {}});
+            dirty_ = true;
+        }
+    }
     return key;
 }
 
-RegistryStore::Key RegFileStore::openKey(Key parent, const std::string& path) { return memory_.openKey(parent, path); }
+RegistryStore::Key RegFileStore::openKey(Key parent, const std::string& path) {
+    const Key key = memory_.openKey(parent, path);
+    if (key) keyPaths_[key] = pathOf(parent, path);
+    return key;
+}
 
 void RegFileStore::closeKey(Key key) {
     memory_.closeKey(key);
+    keyPaths_.erase(key);
     writeIfDone();
 }
 
@@ -313,7 +497,11 @@ bool RegFileStore::queryValue(Key key, const std::string& name, RegistryValue& v
 }
 
 bool RegFileStore::setValue(Key key, const std::string& name, const RegistryValue& value) {
+    RegistryValue before;
+    const bool same = memory_.queryValue(key, name, before) && before.type == value.type && before.data == value.data;
     const bool set = memory_.setValue(key, name, value);
+    // Only real changes are merged over what another process stored meanwhile.
+    if (set && !same) changes_.push_back({Change::kSetValue, pathOf(key, ""), kRegistryKeyClass, name, value});
     dirty_ = dirty_ || set;
     return set;
 }
@@ -327,7 +515,14 @@ RegistryStore::Enumerated RegFileStore::enumSubkey(Key key, uint32_t index, std:
 }
 
 bool RegFileStore::deleteKey(Key parent, const std::string& path) {
+    const std::string full = pathOf(parent, path);
     const bool deleted = memory_.deleteKey(parent, path);
+    if (deleted) {
+        changes_.push_back({Change::kDeleteKey, full, "", "", {}});
+        // Handles into the removed subtree were closed with it.
+        for (auto it = keyPaths_.begin(); it != keyPaths_.end();)
+            it = memory_.find(it->second) ? std::next(it) : keyPaths_.erase(it);
+    }
     dirty_ = dirty_ || deleted;
     writeIfDone();
     return deleted;
@@ -335,6 +530,7 @@ bool RegFileStore::deleteKey(Key parent, const std::string& path) {
 
 bool RegFileStore::deleteValue(Key key, const std::string& name) {
     const bool deleted = memory_.deleteValue(key, name);
+    if (deleted) changes_.push_back({Change::kDeleteValue, pathOf(key, ""), kRegistryKeyClass, name, {}});
     dirty_ = dirty_ || deleted;
     return deleted;
 }

@@ -1,7 +1,9 @@
 #pragma once
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "seams/RegistryStore.h"
 #include "settings/MemoryRegistryStore.h"
@@ -19,15 +21,17 @@ std::string settingsFileForKey(const std::string& folder, std::string_view saver
 
 // A registry store kept in one text file in the registry's export format,
 // holding one saver's key. The file is read when the store is made; after a
-// change it is written again, atomically, once the last open key is closed.
-// A file that cannot be parsed is reported on standard error and left as
-// it is: the store starts empty and never writes it.
+// change it is written again, atomically, once the last open key is closed:
+// under a lock on its folder, over what is on disk by then, so that two
+// processes storing at once both keep their changes. A file that cannot be
+// parsed is reported once on standard error and the store starts empty;
+// the first write keeps it as NAME.reg.damaged and writes a fresh one.
 class RegFileStore : public RegistryStore {
 public:
     RegFileStore(std::string path, std::string saverKey);
 
     const std::string& path() const { return path_; }
-    // The file existed but was damaged (and is left alone).
+    // The file existed but was damaged (and has not been replaced yet).
     bool damaged() const { return damaged_; }
     // Why the file was damaged or could not be written; empty otherwise.
     const std::string& problem() const { return problem_; }
@@ -49,12 +53,31 @@ public:
                       std::string& problem);
 
 private:
+    // One change made through this store, replayed over the file as it is
+    // on disk when writing.
+    struct Change {
+        enum Kind { kCreateKey, kSetValue, kDeleteValue, kDeleteKey } kind;
+        std::string key;  // below the root
+        std::string keyClass;
+        std::string name;
+        RegistryValue value;
+    };
+
     void read();
+    bool readInto(MemoryRegistryStore& store, bool& damaged, std::string& problem) const;
+    std::string textOf(const MemoryRegistryStore& store) const;
+    void replay(MemoryRegistryStore& store) const;
+    std::string pathOf(Key parent, const std::string& path) const;
     void writeIfDone();
+    bool writeFile();
+    bool writeLocked(const std::string& target, int folderFd);
+    bool fail(const std::string& what, int error);
 
     std::string path_;
     std::string saverKey_;
     MemoryRegistryStore memory_;
+    std::map<Key, std::string> keyPaths_;
+    std::vector<Change> changes_;
     bool dirty_ = false;
     bool damaged_ = false;
     std::string problem_;

@@ -1,6 +1,7 @@
 #include "platforms/x11/SaverArguments.h"
 
 #include <cerrno>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 
@@ -31,9 +32,13 @@ bool parseSetting(const std::string& text, std::pair<std::string, int32_t>& sett
 
 bool parseWindowId(const std::string& text, uintptr_t& window) {
     if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+    // Decimal or 0x-hex only: a leading zero is not octal (010 is ten).
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const char* digits = text.c_str() + (hex ? 2 : 0);
+    if (!std::isxdigit(static_cast<unsigned char>(digits[0]))) return false;
     char* end = nullptr;
     errno = 0;
-    const unsigned long long value = std::strtoull(text.c_str(), &end, 0);
+    const unsigned long long value = std::strtoull(digits, &end, hex ? 16 : 10);
     if (errno != 0 || end != text.c_str() + text.size() || value == 0 || value > UINT32_MAX) return false;
     window = uintptr_t(value);
     return true;

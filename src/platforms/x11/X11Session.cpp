@@ -52,7 +52,13 @@ int runWithDisplay(Display* display, const SaverInvocation& invocation, const Co
     std::signal(SIGHUP, requestClose);
 
     ShellPlatform platform{windows, modes, store, loading, messageBox, settingsRoot(), programPath, {}};
-    const int exitCode = runScreenSaver(platform, commandLine);
+    int exitCode = runScreenSaver(platform, commandLine);
+    if (!windows.failure().empty()) {
+        std::fprintf(stderr, "vantolux: the screen saver cannot run: %s\n", windows.failure().c_str());
+        // A mode set before the window failed has no window to undo it.
+        modes.restoreMode();
+        exitCode = 1;
+    }
 
     OpenGL::setPlatform(nullptr, nullptr, nullptr);
     setTextureHttpClient(nullptr);

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platforms/x11/GlxPixelFormatDriver.h"
 #include "platforms/x11/X11EventMessages.h"
+#include "render/OpenGL.h"
 #include "base/WindowsMessages.h"
 
 namespace vantolux {
@@ -19,6 +22,42 @@ constexpr long kOwnEvents = KeyPressMask | ButtonPressMask | PointerMotionMask |
                             StructureNotifyMask | ExposureMask;
 
 volatile std::sig_atomic_t closeRequested = 0;
+
+// The first X error seen while a trap is set; errors outside traps are
+// tolerated (another program's window can vanish at any moment).
+XErrorEvent trappedError{};
+bool errorTrapped = false;
+
+int recordXError(Display*, XErrorEvent* error) {
+    if (!errorTrapped) trappedError = *error;
+    errorTrapped = true;
+    return 0;
+}
+
+// Catches the X errors of the requests made while it lives: they arrive
+// asynchronously, so it syncs before looking.
+class XErrorTrap {
+public:
+    explicit XErrorTrap(Display* display) : display_(display) {
+        XSync(display_, False);
+        errorTrapped = false;
+        previous_ = XSetErrorHandler(recordXError);
+    }
+    ~XErrorTrap() { XSetErrorHandler(previous_); }
+    // Empty when every request so far succeeded; else what failed.
+    std::string failure() {
+        XSync(display_, False);
+        if (!errorTrapped) return {};
+        char text[256] = {};
+        XGetErrorText(display_, trappedError.error_code, text, sizeof text);
+        return "X error " + std::to_string(int(trappedError.error_code)) + " (" + text + ") on request " +
+               std::to_string(int(trappedError.request_code));
+    }
+
+private:
+    Display* display_;
+    XErrorHandler previous_;
+};
 
 } // namespace
 
@@ -51,7 +90,11 @@ X11WindowHost::~X11WindowHost() {
 uintptr_t X11WindowHost::create(Window parent, int32_t x, int32_t y, uint32_t width, uint32_t height,
                                 bool fullScreen, WindowProcedure& procedure) {
     XVisualInfo* visual = driver_.preferredVisual();
-    if (!visual) return 0;
+    if (!visual) {
+        fail("no OpenGL visual is offered by the X server");
+        return 0;
+    }
+    XErrorTrap trap(display_);
     if (!colormap_) colormap_ = XCreateColormap(display_, DefaultRootWindow(display_), visual->visual, AllocNone);
     XSetWindowAttributes attributes{};
     attributes.colormap = colormap_;
@@ -64,26 +107,54 @@ uintptr_t X11WindowHost::create(Window parent, int32_t x, int32_t y, uint32_t wi
                                         CWColormap | CWBackPixel | CWBorderPixel | CWEventMask | CWOverrideRedirect,
                                         &attributes);
     XFree(visual);
-    if (!window) return 0;
+    if (!window) {
+        fail("cannot create a window in window 0x" + hex(parent));
+        return 0;
+    }
     XStoreName(display_, window, "Vantolux");
     XClassHint hint{const_cast<char*>("vantolux"), const_cast<char*>("Vantolux")};
     XSetClassHint(display_, window, &hint);
     if (!fullScreen && parent == DefaultRootWindow(display_)) XSetWMProtocols(display_, window, &deleteWindow_, 1);
 
+    XMapRaised(display_, window);
+    // A parent that is InputOnly or already gone fails here, not at XCreateWindow.
+    if (const std::string failure = trap.failure(); !failure.empty()) {
+        XDestroyWindow(display_, window);
+        XSync(display_, False);
+        fail("cannot create a window in window 0x" + hex(parent) + ": " + failure);
+        return 0;
+    }
     Entry& entry = windows_[window];
     entry.procedure = &procedure;
     entry.owned = true;
     entry.fullScreen = fullScreen;
-    XMapRaised(display_, window);
-    XSync(display_, False);
     return window;
+}
+
+std::string X11WindowHost::hex(uintptr_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%lx", static_cast<unsigned long>(value));
+    return text;
+}
+
+void X11WindowHost::fail(const std::string& why) {
+    if (failure_.empty()) failure_ = why;
 }
 
 void X11WindowHost::deliverCreation(uintptr_t window, WindowProcedure& procedure, uint32_t width, uint32_t height) {
     Entry& entry = windows_[window];
     entry.width = width;
     entry.height = height;
-    procedure.windowHandler(window, kWmCreate, 0, 0);
+    {
+        XErrorTrap trap(display_);
+        procedure.windowHandler(window, kWmCreate, 0, 0);
+        const std::string failure = trap.failure();
+        // Without a context the saver would render into nothing for ever.
+        if (!failure.empty() || !OpenGL::hasContext()) {
+            fail("cannot set up OpenGL in window 0x" + hex(window) + (failure.empty() ? "" : ": " + failure));
+            return;
+        }
+    }
     if (!windows_.count(window)) return;
     if (!swapIntervalTried_) {
         // Swaps then wait for the display; the timer keeps its pace either way.
@@ -262,6 +333,20 @@ void X11WindowHost::handleEvent(XEvent& event, uint32_t& message) {
 
 bool X11WindowHost::dispatchNextMessage(uint32_t& message) {
     message = kWmNull;
+    if (!failure_.empty()) {
+        // A window or context that could not be set up ends the run: close
+        // what is open (the display mode and the cursor come back), then quit.
+        if (!windows_.empty()) {
+            std::vector<uintptr_t> open;
+            for (const auto& [handle, entry] : windows_) open.push_back(handle);
+            for (uintptr_t handle : open) sendMessage(handle, kWmClose, 0, 0);
+            for (uintptr_t handle : open) forget(handle);
+            message = kWmClose;
+            return true;
+        }
+        message = kWmQuit;
+        return true;
+    }
     if (closeRequested && !closing_ && !windows_.empty()) {
         closing_ = true;
         std::vector<uintptr_t> open;

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <map>
+#include <string>
 
 #include "seams/WindowHost.h"
 
@@ -27,6 +28,9 @@ public:
     // given window, whatever the position and size asked for, and follows
     // the window's size from then on.
     void fillParentWindows(bool fill) { fillParent_ = fill; }
+    // Why a window or its OpenGL context could not be set up; empty if all
+    // went well. Once set, the message loop closes every window and quits.
+    const std::string& failure() const { return failure_; }
     // A child of the root window is a window of its own on the desktop: it
     // gets this size and a close button from the window manager.
     void setTopLevelSize(uint32_t width, uint32_t height);
@@ -73,6 +77,8 @@ private:
     void handleEvent(XEvent& event, uint32_t& message);
     void forget(uintptr_t window);
     void applyCursor();
+    void fail(const std::string& why);
+    static std::string hex(uintptr_t value);
 
     Display* display_;
     GlxPixelFormatDriver& driver_;
@@ -88,6 +94,7 @@ private:
     bool quitPending_ = false;
     bool closing_ = false;
     bool swapIntervalTried_ = false;
+    std::string failure_;
     Clock::duration framePeriod_;
     Clock::time_point nextFrame_;
 };

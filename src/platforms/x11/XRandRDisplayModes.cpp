@@ -53,8 +53,19 @@ DisplayModeSettings XRandRDisplayModes::currentMode() {
     DisplayModeSettings mode{uint32_t(DisplayWidth(display_, screen)), uint32_t(DisplayHeight(display_, screen)),
                              uint32_t(DefaultDepth(display_, screen)), 0};
     if (config_) {
+        // The server's configuration, not Xlib's screen size: that one keeps
+        // the old mode's size after a change until the change's event is read.
         XRRScreenConfiguration* config = XRRGetScreenInfo(display_, DefaultRootWindow(display_));
         if (config) {
+            Rotation rotation = 0;
+            const int current = XRRConfigCurrentConfiguration(config, &rotation);
+            int count = 0;
+            const XRRScreenSize* sizes = XRRConfigSizes(config, &count);
+            if (current >= 0 && current < count) {
+                const bool turned = (rotation & (RR_Rotate_90 | RR_Rotate_270)) != 0;
+                mode.width = uint32_t(turned ? sizes[current].height : sizes[current].width);
+                mode.height = uint32_t(turned ? sizes[current].width : sizes[current].height);
+            }
             mode.refreshRate = uint32_t(XRRConfigCurrentRate(config));
             XRRFreeScreenConfigInfo(config);
         }

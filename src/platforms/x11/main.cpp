@@ -63,6 +63,7 @@ int storeSettings(const SaverInvocation& invocation, const std::string& program,
     }
     saveRegistry(store, settingsRoot(), scene().playback.title);
     RegFileStore* file = store.file();
+    // A damaged file was kept aside and replaced; only a failed write fails.
     if (!file || file->damaged() || !file->problem().empty()) return 1;
     std::fprintf(stderr, "vantolux: stored %zu setting(s) in %s\n", invocation.settings.size(), file->path().c_str());
     return 0;
