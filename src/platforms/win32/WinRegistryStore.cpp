@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <optional>
+
 namespace vantolux {
 
 namespace {
@@ -41,6 +43,15 @@ bool readData(HKEY key, const char* name, RegistryValue& value) {
     return true;
 }
 
+// Only a name too long for the buffer is worth stepping over: any other
+// error (a key deleted under us, access lost) answers the same at every
+// later index, so going on would never end.
+std::optional<RegistryStore::Enumerated> enumerationStop(LONG result) {
+    if (result == ERROR_SUCCESS) return std::nullopt;
+    if (result == ERROR_MORE_DATA) return RegistryStore::Enumerated::kSkipped;
+    return RegistryStore::Enumerated::kEnd;
+}
+
 } // namespace
 
 RegistryStore::Key WinRegistryStore::createKey(Key parent, const std::string& path, const std::string& keyClass) {
@@ -77,8 +88,7 @@ RegistryStore::Enumerated WinRegistryStore::enumValue(Key key, uint32_t index, s
     char buffer[kNameBufferSize];
     DWORD length = kNameBufferSize;
     const LONG result = RegEnumValueA(toHkey(key), index, buffer, &length, nullptr, nullptr, nullptr, nullptr);
-    if (result == ERROR_NO_MORE_ITEMS) return Enumerated::kEnd;
-    if (result != ERROR_SUCCESS) return Enumerated::kSkipped;
+    if (const auto stop = enumerationStop(result)) return *stop;
     name.assign(buffer, length);
     // The name is read again by value: its data may be of any size.
     if (!readData(toHkey(key), name.empty() ? nullptr : name.c_str(), value)) return Enumerated::kSkipped;
@@ -89,8 +99,7 @@ RegistryStore::Enumerated WinRegistryStore::enumSubkey(Key key, uint32_t index, 
     char buffer[kNameBufferSize];
     DWORD length = kNameBufferSize;
     const LONG result = RegEnumKeyExA(toHkey(key), index, buffer, &length, nullptr, nullptr, nullptr, nullptr);
-    if (result == ERROR_NO_MORE_ITEMS) return Enumerated::kEnd;
-    if (result != ERROR_SUCCESS) return Enumerated::kSkipped;
+    if (const auto stop = enumerationStop(result)) return *stop;
     name.assign(buffer, length);
     return Enumerated::kItem;
 }
