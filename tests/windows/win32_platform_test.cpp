@@ -129,6 +129,19 @@ TEST_F(RegistryFixture, EnumeratingAKeyDeletedUnderItsHandleEnds) {
     store.closeKey(dynamics);
 }
 
+TEST(WinRegistryLongTitle, APartLongerThan255CharactersStillKeepsTheSettings) {
+    WinRegistryStore store;
+    const std::string title = std::string(300, 'L') + std::to_string(GetCurrentProcessId());
+    SettingsNode saved;
+    writeSetting(saved, "Theme/Logo/Speed", 321);
+    saveRegistry(store, saved, title);
+
+    SettingsNode loaded;
+    loadRegistry(store, loaded, title);
+    RegDeleteTreeA(HKEY_CURRENT_USER, saverKeyPath(title).c_str());
+    EXPECT_EQ(readSetting(loaded, "Theme/Logo/Speed"), 321);
+}
+
 TEST_F(RegistryFixture, BackslashInTheTitleNamesADeeperKeyBelowTheSaversKey) {
     SettingsNode saved;
     writeSetting(saved, "Debug/Log", 1);
