@@ -260,8 +260,9 @@ void X11WindowHost::handleEvent(XEvent& event, uint32_t& message) {
     procedure.windowHandler(window, translated.message, translated.wParam, translated.lParam);
 }
 
-bool X11WindowHost::dispatchNextMessage(uint32_t& message) {
+bool X11WindowHost::dispatchNextMessage(uint32_t& message, uintptr_t& wParam) {
     message = kWmNull;
+    wParam = 0;
     if (closeRequested && !closing_ && !windows_.empty()) {
         closing_ = true;
         std::vector<uintptr_t> open;
@@ -279,6 +280,7 @@ bool X11WindowHost::dispatchNextMessage(uint32_t& message) {
     if (quitPending_) {
         quitPending_ = false;
         message = kWmQuit;
+        wParam = uintptr_t(quitCode_);
         return true;
     }
     for (auto& [handle, entry] : windows_) {
@@ -313,6 +315,9 @@ void X11WindowHost::idle(uint32_t milliseconds) {
     poll(&connection, 1, int(wait.count()));
 }
 
-void X11WindowHost::postQuit(int) { quitPending_ = true; }
+void X11WindowHost::postQuit(int exitCode) {
+    quitPending_ = true;
+    quitCode_ = exitCode;
+}
 
 } // namespace vantolux
