@@ -85,12 +85,16 @@ void Mesh::uploadBuffers() {
 }
 
 void Mesh::releaseBuffers() {
-    if (!usesBufferObjects(*this)) return;
+    // What was uploaded goes whatever the current setting: buffer objects
+    // switched off since (the driver dialog) must not leave names behind
+    // that a later context, with them on again, would bind without having made.
+    if (!buffersUploaded) return;
     const GLEntryPoints& gl = OpenGL::entryPoints();
-    // Names 0 (never uploaded) are ignored by OpenGL.
     for (SubMesh& subMesh : subMeshes) {
-        gl.DeleteBuffersARB(1, &subMesh.vertexBuffer);
-        gl.DeleteBuffersARB(1, &subMesh.indexBuffer);
+        if (gl.DeleteBuffersARB) {
+            gl.DeleteBuffersARB(1, &subMesh.vertexBuffer);
+            gl.DeleteBuffersARB(1, &subMesh.indexBuffer);
+        }
         subMesh.vertexBuffer = subMesh.indexBuffer = 0;
     }
     buffersUploaded = false;

@@ -58,8 +58,9 @@ public:
     virtual ClientSize clientSize(uintptr_t window) = 0;
 
     // The run loop: removes and dispatches one queued message if there is
-    // one, reporting its number; false when the queue is empty.
-    virtual bool dispatchNextMessage(uint32_t& message) = 0;
+    // one, reporting its number and wParam (for WM_QUIT, the exit code given
+    // to postQuit); false when the queue is empty.
+    virtual bool dispatchNextMessage(uint32_t& message, uintptr_t& wParam) = 0;
     // Sleep while the queue is empty.
     virtual void idle(uint32_t milliseconds) = 0;
     // Queues WM_QUIT, which ends the run loop.

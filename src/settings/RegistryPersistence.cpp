@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "settings/SettingsNode.h"
+#include "settings/StableShortName.h"
 
 namespace vantolux {
 
@@ -121,7 +122,12 @@ std::string saverKeyPath(std::string_view title) {
     if (parts.empty()) return path + "Untitled";
     for (size_t i = 0; i < parts.size(); ++i) {
         if (i != 0) path += '\\';
-        path += parts[i];
+        // The registry refuses a key name longer than this, and with it the
+        // whole tree below: a long part keeps its start and a hash instead.
+        if (parts[i].size() > kMaxRegistryName)
+            path += shortenWithStableHash(parts[i], kMaxRegistryName - kStableHashSuffixLength, parts[i]);
+        else
+            path += parts[i];
     }
     return path;
 }

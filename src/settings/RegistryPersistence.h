@@ -17,7 +17,9 @@ constexpr size_t kMaxRegistryName = 255;
 
 // The saver's key path for a title. A backslash in the title names a deeper
 // key, but the key always stays below the ScreenSavers key: empty, "." and
-// ".." parts are dropped, and a title with nothing left is "Untitled".
+// ".." parts are dropped, and a title with nothing left is "Untitled". A
+// part longer than a registry key name may be keeps its start and a stable
+// hash of the whole part, so every title has a key its settings can use.
 std::string saverKeyPath(std::string_view title);
 
 // Writes the whole tree under the saver's key; deletes nothing.

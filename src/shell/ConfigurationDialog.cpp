@@ -67,8 +67,9 @@ void ConfigurationDialog::common(uintptr_t dialog, uint32_t message, uintptr_t w
         // The full-screen preview has just been destroyed; the small preview's
         // own destruction (flag clear) is not a reason to restart anything.
         if (commandControl(wParam) == kWmDestroy && fullPreview_ && currentTheme()) {
-            startSmallPreview(dialog);
+            // Cleared first: the new preview's own messages may come back here.
             fullPreview_ = false;
+            startSmallPreview(dialog);
         }
         break;
     }

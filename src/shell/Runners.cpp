@@ -1,5 +1,8 @@
 #include "shell/Runners.h"
 
+#include <exception>
+#include <string>
+
 #include "seams/LoadingDisplay.h"
 #include "seams/MessageBoxSeam.h"
 #include "seams/WindowHost.h"
@@ -38,16 +41,15 @@ bool load(ShellPlatform& platform, bool tellUser) {
 
 int runMessageLoop(WindowHost& windows, const ScreenSaver& saver, bool endWithWindow) {
     uint32_t message = kWmNull;
-    int exitCode = 0;
+    uintptr_t wParam = 0;
     while (true) {
-        if (windows.dispatchNextMessage(message)) {
-            if (message == kWmQuit) break;
+        if (windows.dispatchNextMessage(message, wParam)) {
+            if (message == kWmQuit) return int(wParam);
             continue;
         }
         windows.idle(kIdleSleep);
-        if (!saver.isRunning() || (endWithWindow && saver.window() == 0)) windows.postQuit(exitCode);
+        if (!saver.isRunning() || (endWithWindow && saver.window() == 0)) windows.postQuit(0);
     }
-    return exitCode;
 }
 
 int runFullScreen(ShellPlatform& platform, uintptr_t window) {
@@ -58,7 +60,17 @@ int runFullScreen(ShellPlatform& platform, uintptr_t window) {
         platform.windows.setScreenSaverRunning(false);
         return kLoadFailedExitCode;
     }
-    saver.Initialise(window);
+    try {
+        saver.Initialise(window);
+    } catch (const std::exception& error) {
+        // A loop without a window would never end: say why and stop here.
+        const std::string text = std::string("The screen saver could not start: ") + error.what();
+        Log::message("%s", text.c_str());
+        platform.messageBox.show(text.c_str(), kLoadFailedCaption);
+        saver.Finalise();
+        platform.windows.setScreenSaverRunning(false);
+        return kStartFailedExitCode;
+    }
     const int exitCode = runMessageLoop(platform.windows, saver, false);
     saver.Finalise();
     platform.windows.setScreenSaverRunning(false);

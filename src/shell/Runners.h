@@ -34,6 +34,9 @@ struct ShellPlatform {
 // Exit code of a run whose package could not be loaded.
 constexpr int kLoadFailedExitCode = 1;
 
+// Exit code of a full-screen run whose window could not be set up.
+constexpr int kStartFailedExitCode = 1;
+
 // Each runner loads the package first; a package that cannot be read or is
 // invalid is logged, shown in a message box (except in preview) and ends the
 // run with kLoadFailedExitCode. Otherwise they return 0.
@@ -46,7 +49,8 @@ int runConfiguration(ShellPlatform& platform, uintptr_t window);
 int runScreenSaver(ShellPlatform& platform, const CommandLine& commandLine);
 
 // Dispatches messages until the saver stops running (or its window is gone
-// and `endWithWindow`); returns the exit code WM_QUIT carried.
+// and `endWithWindow`) or WM_QUIT arrives; returns the exit code WM_QUIT
+// carried, whoever posted it.
 int runMessageLoop(WindowHost& windows, const ScreenSaver& saver, bool endWithWindow);
 
 } // namespace vantolux

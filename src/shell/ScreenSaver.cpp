@@ -1,5 +1,7 @@
 #include "shell/ScreenSaver.h"
 
+#include <stdexcept>
+
 #include "render/OpenGL.h"
 #include "scene/SceneTables.h"
 #include "settings/SettingsNode.h"
@@ -69,10 +71,20 @@ void ScreenSaver::Initialise(uintptr_t parent) {
     if (logEnabled(settings_)) Log::open(Log::kFileName);
     LogScope scope("ScreenSaver::Initialise(parentWindowHandle:%u)", uint32_t(parent));
     applyConfiguredDisplayMode(display_, settings_);
-    const DisplayMode mode = currentDisplayMode(display_);
-    host_.registerWindowClass();
-    resetRun(parent, false);
-    startWindow(host_.createFullScreenWindow(parent, mode.width, mode.height, *this));
+    try {
+        const DisplayMode mode = currentDisplayMode(display_);
+        host_.registerWindowClass();
+        resetRun(parent, false);
+        startWindow(host_.createFullScreenWindow(parent, mode.width, mode.height, *this));
+        if (window_ == 0) throw std::runtime_error("the full-screen window could not be created");
+    } catch (...) {
+        // Nothing will run, so nothing may stay changed: the desktop gets its
+        // mode back and the pointer, not hidden yet, stays.
+        running_ = false;
+        Log::message("Resetting display");
+        restoreDisplayMode(display_);
+        throw;
+    }
     Log::message("Hiding mouse pointer");
     host_.showCursor(false);
     const SceneTables& s = scene();
@@ -153,8 +165,11 @@ void ScreenSaver::onDestroy(uintptr_t window) {
         Log::message("Showing mouse cursor");
         host_.showCursor(true);
     }
-    host_.sendMessage(parentWindow_, kWmParentNotify, kWmDestroy, 0);
+    // The window is gone before the parent hears of it: the parent may start
+    // a new window from this very call (the dialog's small preview does), and
+    // that window must not be forgotten once we return.
     window_ = 0;
+    host_.sendMessage(parentWindow_, kWmParentNotify, kWmDestroy, 0);
 }
 
 intptr_t ScreenSaver::windowHandler(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) {

@@ -32,6 +32,8 @@ public:
     // A preview window filling the given part of `parent`.
     void begin(uintptr_t parent, int32_t x, int32_t y, uint32_t width, uint32_t height);
     // The full-screen window, in the configured display mode if there is one.
+    // Throws when the window cannot be made, with the display mode restored
+    // and the pointer left shown.
     void Initialise(uintptr_t parent);
     // Closes the window if it is still open.
     void Finalise();

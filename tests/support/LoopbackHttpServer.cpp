@@ -104,7 +104,7 @@ void LoopbackHttpServer::answer(int connection, const Response& response) {
                        "\r\nConnection: close\r\n";
     if (response.declareLength) text += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
     for (const std::string& header : response.headers) text += header + "\r\n";
-    text += "\r\n" + response.body;
+    text += "\r\n" + response.body.substr(0, response.bodyBytesSent);
     size_t sent = 0;
     while (sent < text.size() && timeLeft()) {
         if (!ready(connection, POLLOUT)) continue;

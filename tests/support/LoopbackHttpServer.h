@@ -22,6 +22,9 @@ public:
         // Without a Content-Length the body ends when the connection closes,
         // so the client cannot know its size in advance.
         bool declareLength = true;
+        // Only this many bytes of the body are sent before the connection
+        // closes: a transfer cut off short of its declared length.
+        size_t bodyBytesSent = SIZE_MAX;
         // Accept and read the request, then say nothing until the client
         // leaves or the lifetime ends.
         bool silent = false;

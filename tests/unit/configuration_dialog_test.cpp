@@ -65,6 +65,23 @@ public:
     std::vector<Message> messages;
 };
 
+// The dialog as a window of the recording host while it lives: what the
+// previews send it (their parent notification) runs at once, as user32 does.
+class DialogWindow final : public WindowProcedure {
+public:
+    DialogWindow(RecordingWindowHost& host, DialogProcedure& dialog) : host_(host), dialog_(dialog) {
+        host_.attach(kDialog, *this);
+    }
+    ~DialogWindow() { host_.detach(kDialog); }
+    intptr_t windowHandler(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+        return dialog_.dialogProcedure(window, message, wParam, lParam);
+    }
+
+private:
+    RecordingWindowHost& host_;
+    DialogProcedure& dialog_;
+};
+
 uintptr_t click(int control, uint32_t notification = kBnClicked) {
     return makeCommandParam(uint32_t(control), notification);
 }
@@ -220,6 +237,38 @@ TEST_F(ConfigurationDialogTest, PreviewRunsFullScreenThenTheSmallPreviewReturns)
     EXPECT_TRUE(saver.isRunning());
     EXPECT_NE(saver.window(), full);
     EXPECT_EQ(stage.windows.window(saver.window())->parent, kDialog);
+}
+
+TEST_F(ConfigurationDialogTest, SmallPreviewBackFromTheFullPreviewDrawsAndClosesWithTheDialog) {
+    ScreenSaver saver(stage.windows, stage.display, stage.settings);
+    ConfigurationDialog dialog(dialogs, saver, stage.registry, stage.settings);
+    DialogWindow dialogWindow(stage.windows, dialog);
+    send(dialog, kWmInitDialog);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        send(dialog, kWmCommand, click(config_dialog::kPreview));
+        ASSERT_TRUE(dialog.fullPreviewRunning());
+        const uintptr_t full = saver.window();
+        // A key ends the full-screen preview; its teardown tells the dialog,
+        // which starts the small preview again inside that notification.
+        stage.windows.sendMessage(full, kWmKeyDown, 0, 0);
+        EXPECT_FALSE(stage.windows.isLive(full));
+        EXPECT_FALSE(dialog.fullPreviewRunning());
+        const uintptr_t small = saver.window();
+        ASSERT_NE(small, 0u);
+        ASSERT_TRUE(stage.windows.isLive(small));
+        EXPECT_EQ(stage.windows.window(small)->parent, kDialog);
+        EXPECT_TRUE(saver.isRunning());
+
+        const uint32_t before = stage.windows.framesSwapped();
+        uint32_t message = 0;
+        uintptr_t wParam = 0;
+        for (int i = 0; i < 8; ++i) stage.windows.dispatchNextMessage(message, wParam);
+        EXPECT_GT(stage.windows.framesSwapped(), before) << "the small preview is frozen";
+    }
+    send(dialog, kWmCommand, click(kDialogOk));
+    EXPECT_TRUE(model.ended());
+    EXPECT_EQ(stage.windows.newestWindow(), 0u) << "a preview window outlived the dialog";
 }
 
 TEST_F(ConfigurationDialogTest, TheSmallPreviewsOwnDestructionRestartsNothing) {

@@ -57,6 +57,12 @@ Response withoutLength(std::string body) {
     return response;
 }
 
+Response cutShort(std::string body, size_t sent) {
+    Response response = respond(200, std::move(body));
+    response.bodyBytesSent = sent;
+    return response;
+}
+
 Response silence() {
     Response response;
     response.silent = true;
@@ -92,6 +98,8 @@ TEST(CurlHttpClient, StatusRedirectAndSizeRules) {
         {"declared body over the cap", {respond(200, full + "y")}, std::nullopt},
         {"undeclared body over the cap", {withoutLength(full + "y")}, std::nullopt},
         {"undeclared body within the cap", {withoutLength("until close")}, "until close"},
+        {"body cut short of its declared length", {cutShort("0123456789abcdef", 6)}, std::nullopt},
+        {"empty body cut short", {cutShort("0123", 0)}, std::nullopt},
     };
     test::LogCapture log;
     CurlHttpClient client(testLimits());

@@ -177,6 +177,32 @@ TEST_F(MeshDrawTest, ReleaseDeletesEveryBufferAndTheNextDrawUploadsAgain) {
     mesh.releaseBuffers();
 }
 
+TEST_F(MeshDrawTest, ReleaseDeletesUploadedBuffersEvenWithBufferObjectsSwitchedOffSince) {
+    useBufferObjects();
+    Mesh mesh;
+    addBand(mesh, -1, 1, kGreen);
+    mesh.uploadBuffers();
+    const uint32_t vertexBuffer = mesh.subMeshes[0].vertexBuffer, indexBuffer = mesh.subMeshes[0].indexBuffer;
+    ASSERT_NE(vertexBuffer, 0u);
+
+    OpenGL::enabled().ARB_vertex_buffer_object = false;  // the driver dialog
+    mesh.releaseBuffers();
+    EXPECT_FALSE(mesh.buffersUploaded) << "a later context would bind names it never made";
+    EXPECT_EQ(mesh.subMeshes[0].vertexBuffer, 0u);
+    EXPECT_EQ(mesh.subMeshes[0].indexBuffer, 0u);
+    const GLEntryPoints& gl = OpenGL::entryPoints();
+    EXPECT_FALSE(gl.IsBufferARB(vertexBuffer));
+    EXPECT_FALSE(gl.IsBufferARB(indexBuffer));
+
+    // Switched on again, the next draw uploads afresh.
+    OpenGL::enabled().ARB_vertex_buffer_object = true;
+    mesh.draw(mesh.subMeshes[0], true);
+    EXPECT_TRUE(mesh.buffersUploaded);
+    EXPECT_TRUE(gl.IsBufferARB(mesh.subMeshes[0].vertexBuffer));
+    EXPECT_EQ(context.pixel(8, 8), (Rgba{0, 255, 0, 255}));
+    mesh.releaseBuffers();
+}
+
 TEST_F(MeshDrawTest, ReleasingANeverUploadedMeshIsHarmless) {
     useBufferObjects();
     Mesh mesh;

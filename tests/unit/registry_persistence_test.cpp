@@ -7,6 +7,7 @@
 #include "settings/MemoryRegistryStore.h"
 #include "settings/RegistryPersistence.h"
 #include "settings/SettingsNode.h"
+#include "settings/StableShortName.h"
 
 namespace vantolux {
 namespace {
@@ -41,6 +42,36 @@ INSTANTIATE_TEST_SUITE_P(
                       TitleCase{"", "Software\\Vantolux\\ScreenSavers\\Untitled"},
                       TitleCase{"\\", "Software\\Vantolux\\ScreenSavers\\Untitled"},
                       TitleCase{"a/../b", "Software\\Vantolux\\ScreenSavers\\a/../b"}));
+
+// The registry takes key names of at most 255 characters; a longer title
+// part would leave the saver without any saved settings.
+TEST(SaverKeyPathLongParts, ShortenToAStableDistinctKeyName) {
+    const std::string prefix = kScreenSaversKey;
+    const std::string longA = std::string(300, 'a') + "1";
+    const std::string longB = std::string(300, 'a') + "2";
+    const std::string a = saverKeyPath(longA);
+    const std::string b = saverKeyPath(longB);
+    ASSERT_EQ(a.rfind(prefix, 0), 0u);
+    const std::string part = a.substr(prefix.size());
+    EXPECT_EQ(part.size(), kMaxRegistryName);
+    EXPECT_EQ(part.substr(0, kMaxRegistryName - kStableHashSuffixLength), std::string(238, 'a'));
+    EXPECT_EQ(part.substr(238), shortenWithStableHash("", 0, longA));
+    EXPECT_NE(a, b);
+    EXPECT_EQ(saverKeyPath(longA), a) << "the same title must find the same key again";
+
+    // Each part on its own; parts that fit stay as they are.
+    const std::string deeper = saverKeyPath("Vendor\\" + longA);
+    EXPECT_EQ(deeper, prefix + "Vendor\\" + part);
+    const std::string fits(kMaxRegistryName, 'z');
+    EXPECT_EQ(saverKeyPath(fits), prefix + fits);
+}
+
+TEST(StableNameHash, NeverChanges) {
+    // Fixed values: settings saved by one build must be found by the next.
+    EXPECT_EQ(stableNameHash(""), 0x14650fb0739d0383ull);
+    EXPECT_EQ(stableNameHash("a"), 0x44bd8ad473cd9906ull);
+    EXPECT_EQ(shortenWithStableHash("abcdef", 3, "a"), "abc~44bd8ad473cd9906");
+}
 
 class RegistryPersistence : public ::testing::Test {
 protected:

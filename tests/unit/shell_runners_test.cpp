@@ -123,6 +123,47 @@ TEST_F(ShellRunners, ChangePasswordDoesNothing) {
     EXPECT_TRUE(stage.windows.calls().empty());
 }
 
+TEST_F(ShellRunners, TheLoopReturnsTheExitCodeWmQuitCarries) {
+    stage.windows.after(3, [&] { stage.windows.postQuit(7); });
+    EXPECT_EQ(run(RunMode::FullScreen, kDesktop), 7);
+    EXPECT_FALSE(stage.windows.called("idle limit reached"));
+    EXPECT_EQ(stage.windows.calls().back(), "setScreenSaverRunning 0");
+}
+
+struct StartFailure {
+    const char* name;
+    RecordingWindowHost::Refusal how;
+};
+
+class ShellStartFailure : public ShellRunners, public ::testing::WithParamInterface<StartFailure> {};
+
+// Without a window nothing could ever end the loop: the run must stop at
+// once, with a word to the user, and leave the desktop as it found it.
+TEST_P(ShellStartFailure, FullScreenWithoutAWindowEndsWithCodeOneAndRestoresTheDesktop) {
+    SettingsNode saved;
+    writeSetting(saved, "Display/Width", 640);
+    writeSetting(saved, "Display/Height", 480);
+    writeSetting(saved, "Display/BitDepth", 32);
+    writeSetting(saved, "Display/RefreshRate", 60);
+    saveRegistry(stage.registry, saved, "Small Scene");
+    stage.windows.refuseWindows(GetParam().how);
+
+    EXPECT_EQ(run(RunMode::FullScreen, kDesktop), kStartFailedExitCode);
+    EXPECT_FALSE(stage.windows.called("idle limit reached"));
+    EXPECT_FALSE(stage.windows.called("showCursor 0")) << "the pointer was hidden";
+    ASSERT_EQ(stage.display.applied().size(), 1u);
+    EXPECT_EQ(stage.display.restores(), 1u);
+    ASSERT_EQ(stage.messageBox.shown().size(), 1u);
+    EXPECT_EQ(stage.messageBox.shown()[0].text.rfind("The screen saver could not start: ", 0), 0u);
+    EXPECT_EQ(stage.windows.calls().back(), "setScreenSaverRunning 0");
+    EXPECT_TRUE(scene().geometries.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ShellStartFailure,
+                         ::testing::Values(StartFailure{"NoWindow", RecordingWindowHost::Refusal::ReturnNone},
+                                           StartFailure{"Throws", RecordingWindowHost::Refusal::Throw}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 enum class Damage { kMissingFile, kCorrupt, kNotAPackage, kInvalid };
 
 struct FailureCase {

@@ -309,23 +309,37 @@ void checkDesktop(Run& run) {
     for (const char* name : {"Width", "Height", "BitDepth", "RefreshRate"}) expectDword(run.title, "Display", name, 0);
 }
 
+// Two rounds of Preview; the small preview must come back each time. ARGS
+// (optional): a marker file name and a number of seconds. The marker is
+// written once the small preview is back, and the dialog stays open that long
+// while the script reads the preview's frames (Wine draws a child window's
+// OpenGL off screen, where only the X server sees it).
 void checkPreview(Run& run) {
     if (!run.open()) return;
     HWND small = waitForWindow(run.saver, "Vantolux", "", run.dialog, 60);
     expect(small != nullptr, "no small preview before Preview");
-    press(run.dialog, 3);
-    HWND full = waitForWindow(run.saver, "Vantolux", "", nullptr, 60);
-    if (!expect(full != nullptr, "no full-screen Vantolux window after Preview")) return;
-    expect((GetWindowLongA(full, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, "the full-screen window is not top-most");
-    RECT r{};
-    GetWindowRect(full, &r);
-    expect(r.right - r.left == GetSystemMetrics(SM_CXSCREEN) && r.bottom - r.top == GetSystemMetrics(SM_CYSCREEN),
-           "the full-screen window does not cover the screen");
-    Sleep(3000);
-    run.shoot(nullptr, "config-preview-fullscreen");
-    PostMessageA(full, WM_KEYDOWN, VK_SPACE, 0);
-    expect(waitUntilGone(full, 30), "a key did not close the full-screen preview");
-    expect(waitForWindow(run.saver, "Vantolux", "", run.dialog, 60) != nullptr, "the small preview did not return");
+    for (int round = 1; round <= 2; ++round) {
+        const std::string which = round == 1 ? "" : " (second round)";
+        press(run.dialog, 3);
+        HWND full = waitForWindow(run.saver, "Vantolux", "", nullptr, 60);
+        if (!expect(full != nullptr, "no full-screen Vantolux window after Preview" + which)) return;
+        expect((GetWindowLongA(full, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, "the full-screen window is not top-most");
+        RECT r{};
+        GetWindowRect(full, &r);
+        expect(r.right - r.left == GetSystemMetrics(SM_CXSCREEN) && r.bottom - r.top == GetSystemMetrics(SM_CYSCREEN),
+               "the full-screen window does not cover the screen");
+        Sleep(3000);
+        if (round == 1) run.shoot(nullptr, "config-preview-fullscreen");
+        PostMessageA(full, WM_KEYDOWN, VK_SPACE, 0);
+        expect(waitUntilGone(full, 30), "a key did not close the full-screen preview" + which);
+        small = waitForWindow(run.saver, "Vantolux", "", run.dialog, 60);
+        if (!expect(small != nullptr, "the small preview did not return" + which)) return;
+    }
+    if (!run.arg(0).empty()) {
+        std::ofstream(run.outDir + "\\" + run.arg(0)) << "returned\n";
+        Sleep(DWORD(run.number(1)) * 1000);
+        expect(IsWindow(small) != 0, "the returned small preview went away by itself");
+    }
     run.close(IDCANCEL);
 }
 

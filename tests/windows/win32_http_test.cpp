@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -13,9 +15,13 @@ namespace vantolux {
 namespace {
 
 // Answers one request with a canned response and keeps the request's text.
+// A trickling server sends the first `trickleFrom` bytes at once and then one
+// byte per pause, as a stalled or hostile server might.
 class OneShotServer {
 public:
-    explicit OneShotServer(std::string response) : response_(std::move(response)) {
+    explicit OneShotServer(std::string response, size_t trickleFrom = std::string::npos,
+                           std::chrono::milliseconds pause = std::chrono::milliseconds(0))
+        : response_(std::move(response)), trickleFrom_(trickleFrom), pause_(pause) {
         WSADATA data;
         WSAStartup(MAKEWORD(2, 2), &data);
         listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -54,12 +60,19 @@ private:
             if (got <= 0) break;
             request_.append(buffer, size_t(got));
         }
-        send(client, response_.data(), int(response_.size()), 0);
+        const size_t atOnce = std::min(trickleFrom_, response_.size());
+        bool open = send(client, response_.data(), int(atOnce), 0) == int(atOnce);
+        for (size_t i = atOnce; open && i < response_.size(); ++i) {
+            std::this_thread::sleep_for(pause_);
+            open = send(client, response_.data() + i, 1, 0) == 1;
+        }
         shutdown(client, SD_BOTH);
         closesocket(client);
     }
 
     std::string response_;
+    size_t trickleFrom_;
+    std::chrono::milliseconds pause_;
     SOCKET listener_ = INVALID_SOCKET;
     unsigned short port_ = 0;
     std::string request_;
@@ -99,14 +112,49 @@ TEST(WinInetHttpClient, StatusesOtherThan200Or302AreNotOpened) {
     }
 }
 
-TEST(WinInetHttpClient, BodiesStopAtTheLimit) {
-    OneShotServer server(response("200 OK", std::string(4096, 'b')));
+// Half a picture must never replace the embedded one: a body that does not
+// arrive whole is no download.
+TEST(WinInetHttpClient, BodiesThatDoNotArriveWholeAreNotOpened) {
+    const std::string body(4096, 'b');
+    const std::string head = "HTTP/1.0 200 OK\r\nConnection: close\r\n";
+    struct Case {
+        const char* name;
+        std::string response;
+    };
+    const Case cases[] = {
+        {"declared over the cap", response("200 OK", body)},
+        {"undeclared over the cap", head + "\r\n" + body},
+        {"cut short of its declared length", head + "Content-Length: 1000\r\n\r\n" + body.substr(0, 400)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OneShotServer server(c.response);
+        WinInetLimits limits;
+        limits.maxBodyBytes = 1000;
+        WinInetHttpClient client(limits);
+        EXPECT_EQ(client.open(server.url("/big.png")), nullptr);
+    }
+}
+
+TEST(WinInetHttpClient, BodyAtTheCapWithoutADeclaredLengthIsKept) {
+    const std::string body(1000, 'c');
+    OneShotServer server("HTTP/1.0 200 OK\r\nConnection: close\r\n\r\n" + body);
     WinInetLimits limits;
     limits.maxBodyBytes = 1000;
-    WinInetHttpClient client(limits);
-    auto request = client.open(server.url("/big.png"));
+    auto request = WinInetHttpClient(limits).open(server.url("/edge.png"));
     ASSERT_NE(request, nullptr);
-    EXPECT_EQ(readAll(*request, 300).size(), 1000u);
+    EXPECT_EQ(readAll(*request, 1), body);
+}
+
+TEST(WinInetHttpClient, ATricklingServerMeetsTheOverallDeadline) {
+    // Every byte comes well within the receive time-out; only the deadline
+    // over the whole download can end it.
+    const std::string full = response("200 OK", std::string(400, 't'));
+    OneShotServer server(full, full.size() - 400, std::chrono::milliseconds(20));
+    WinInetLimits limits;
+    limits.receiveTimeoutMs = 5000;
+    limits.totalTimeoutMs = 1000;
+    EXPECT_EQ(WinInetHttpClient(limits).open(server.url("/slow.png")), nullptr);
 }
 
 TEST(WinInetHttpClient, AnAddressNobodyListensOnIsNotOpened) {

@@ -104,6 +104,44 @@ TEST_F(RegistryFixture, NamesLongerThan255CharactersAreSkippedAndTheRestIsRead) 
     EXPECT_EQ(loaded.path("Theme/Dynamics/Size").integer(), 1);
 }
 
+TEST_F(RegistryFixture, EnumeratingAKeyDeletedUnderItsHandleEnds) {
+    SettingsNode saved;
+    writeSetting(saved, "Theme/Dynamics/Size", 1);
+    writeSetting(saved, "Theme/Logo/Speed", 2);
+    saveRegistry(store, saved, title);
+    const RegistryStore::Key theme = store.openKey(RegistryStore::kCurrentUser, saverKeyPath(title) + "\\Theme");
+    const RegistryStore::Key dynamics =
+        store.openKey(RegistryStore::kCurrentUser, saverKeyPath(title) + "\\Theme\\Dynamics");
+    ASSERT_NE(theme, 0u);
+    ASSERT_NE(dynamics, 0u);
+    removeKey();
+
+    // Every index of a deleted key fails alike: a skip here would make the
+    // loader try the next index for ever.
+    std::string name;
+    RegistryValue value;
+    for (uint32_t index : {0u, 1u, 5u}) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(store.enumSubkey(theme, index, name), RegistryStore::Enumerated::kEnd);
+        EXPECT_EQ(store.enumValue(dynamics, index, name, value), RegistryStore::Enumerated::kEnd);
+    }
+    store.closeKey(theme);
+    store.closeKey(dynamics);
+}
+
+TEST(WinRegistryLongTitle, APartLongerThan255CharactersStillKeepsTheSettings) {
+    WinRegistryStore store;
+    const std::string title = std::string(300, 'L') + std::to_string(GetCurrentProcessId());
+    SettingsNode saved;
+    writeSetting(saved, "Theme/Logo/Speed", 321);
+    saveRegistry(store, saved, title);
+
+    SettingsNode loaded;
+    loadRegistry(store, loaded, title);
+    RegDeleteTreeA(HKEY_CURRENT_USER, saverKeyPath(title).c_str());
+    EXPECT_EQ(readSetting(loaded, "Theme/Logo/Speed"), 321);
+}
+
 TEST_F(RegistryFixture, BackslashInTheTitleNamesADeeperKeyBelowTheSaversKey) {
     SettingsNode saved;
     writeSetting(saved, "Debug/Log", 1);

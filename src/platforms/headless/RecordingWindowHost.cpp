@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 
 #include "base/WindowsMessages.h"
 
@@ -12,6 +13,8 @@ namespace {
 // A scripted loop that would never end otherwise gives up after this many
 // idle turns in a row, so a faulty test fails instead of hanging.
 constexpr uint32_t kIdleLimit = 100000;
+// The exit code a loop stopped that way returns: not a real run's.
+constexpr int kIdleLimitExitCode = 99;
 
 std::string hex(uint32_t value) {
     char text[16];
@@ -34,6 +37,11 @@ void RecordingWindowHost::setDefaultSize(uint32_t width, uint32_t height) {
 
 uintptr_t RecordingWindowHost::create(uintptr_t parent, bool child, uint32_t width, uint32_t height,
                                       WindowProcedure& procedure) {
+    switch (refusal_) {
+    case Refusal::None: break;
+    case Refusal::ReturnNone: return 0;
+    case Refusal::Throw: throw std::runtime_error("no window for you");
+    }
     if (width == 0 || height == 0) {
         width = defaultWidth_;
         height = defaultHeight_;
@@ -84,7 +92,8 @@ intptr_t RecordingWindowHost::sendMessage(uintptr_t window, uint32_t message, ui
     if (it == windows_.end()) {
         record("sendMessage " + std::to_string(window) + " " + hex(message) + " " + std::to_string(wParam) + " " +
                std::to_string(lParam));
-        return 0;
+        auto attached = attached_.find(window);
+        return attached == attached_.end() ? 0 : attached->second->windowHandler(window, message, wParam, lParam);
     }
     return it->second.procedure->windowHandler(window, message, wParam, lParam);
 }
@@ -123,7 +132,8 @@ ClientSize RecordingWindowHost::clientSize(uintptr_t window) {
     return {defaultWidth_, defaultHeight_};
 }
 
-bool RecordingWindowHost::dispatchNextMessage(uint32_t& message) {
+bool RecordingWindowHost::dispatchNextMessage(uint32_t& message, uintptr_t& wParam) {
+    wParam = 0;
     for (auto it = scheduled_.begin(); it != scheduled_.end(); ++it) {
         if (it->frames > frames_) continue;
         auto action = std::move(it->action);
@@ -135,6 +145,7 @@ bool RecordingWindowHost::dispatchNextMessage(uint32_t& message) {
     if (quitPending_) {
         quitPending_ = false;
         message = kWmQuit;
+        wParam = uintptr_t(quitCode_);
         return true;
     }
     for (uintptr_t handle : order_) {
@@ -161,12 +172,14 @@ void RecordingWindowHost::idle(uint32_t) {
     if (++idles_ == kIdleLimit) {
         record("idle limit reached");
         quitPending_ = true;
+        quitCode_ = kIdleLimitExitCode;
     }
 }
 
 void RecordingWindowHost::postQuit(int exitCode) {
     record("postQuit " + std::to_string(exitCode));
     quitPending_ = true;
+    quitCode_ = exitCode;
 }
 
 void RecordingWindowHost::setScreenSaverRunning(bool running) {

@@ -46,7 +46,7 @@ public:
     void endPaint(uintptr_t window) override;
     void showCursor(bool show) override;
     ClientSize clientSize(uintptr_t window) override;
-    bool dispatchNextMessage(uint32_t& message) override;
+    bool dispatchNextMessage(uint32_t& message, uintptr_t& wParam) override;
     void idle(uint32_t milliseconds) override;
     void postQuit(int exitCode) override;
     void setScreenSaverRunning(bool running) override;
@@ -56,6 +56,16 @@ public:
     // Timer messages stop after this many frames (so a loop that never ends
     // by itself still stops drawing); unlimited by default.
     void limitFrames(uint32_t frames) { frameLimit_ = frames; }
+    // How window creation fails from now on: as CreateWindowEx does (no
+    // window), or with an exception (no memory for the surface).
+    enum class Refusal { None, ReturnNone, Throw };
+    void refuseWindows(Refusal how) { refusal_ = how; }
+    // Gives a window made elsewhere (a dialog) its procedure: a message sent
+    // to it then runs that procedure before sendMessage returns, as user32
+    // does, so a handler that starts windows from inside another window's
+    // teardown is exercised as it really happens.
+    void attach(uintptr_t window, WindowProcedure& procedure) { attached_[window] = &procedure; }
+    void detach(uintptr_t window) { attached_.erase(window); }
     // Sends a message to the newest live window (the screen saver's).
     intptr_t sendToNewest(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0);
 
@@ -81,6 +91,7 @@ private:
     };
 
     std::map<uintptr_t, Window> windows_;
+    std::map<uintptr_t, WindowProcedure*> attached_;
     std::vector<uintptr_t> order_;
     std::vector<Scheduled> scheduled_;
     std::vector<std::string> calls_;
@@ -90,6 +101,8 @@ private:
     uint32_t defaultWidth_ = 64;
     uint32_t defaultHeight_ = 48;
     bool quitPending_ = false;
+    int quitCode_ = 0;
+    Refusal refusal_ = Refusal::None;
 };
 
 } // namespace vantolux

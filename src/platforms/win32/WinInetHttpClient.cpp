@@ -3,11 +3,21 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
 #include "base/Log.h"
 
 namespace vantolux {
 
 namespace {
+
+// Bytes asked of WinINet at a time; the decoders read the body a few bytes at
+// a time, which must not mean one call into WinINet per byte.
+constexpr DWORD kReadBlock = 64 * 1024;
 
 struct InternetHandle {
     HINTERNET handle = nullptr;
@@ -19,58 +29,92 @@ struct InternetHandle {
     InternetHandle& operator=(const InternetHandle&) = delete;
 };
 
-class WinInetRequest final : public HttpRequest {
+// The whole body, received before open() returns: a body that did not arrive
+// complete is no download at all, and the embedded picture stays.
+class BufferedHttpRequest final : public HttpRequest {
 public:
-    // The request handle is closed before the session handle it came from.
-    WinInetRequest(HINTERNET session, HINTERNET request, uint64_t maxBodyBytes)
-        : session_(session), request_(request), remaining_(maxBodyBytes) {}
+    explicit BufferedHttpRequest(std::vector<uint8_t> body) : body_(std::move(body)) {}
 
     uint32_t read(void* buffer, uint32_t length) override {
-        auto* out = static_cast<uint8_t*>(buffer);
-        uint32_t delivered = 0;
-        while (delivered < length && !ended_) {
-            if (remaining_ == 0) {
-                Log::message("Download stopped: the body is larger than the download limit");
-                ended_ = true;
-                break;
-            }
-            DWORD want = length - delivered;
-            if (want > remaining_) want = static_cast<DWORD>(remaining_);
-            DWORD got = 0;
-            if (!InternetReadFile(request_.handle, out + delivered, want, &got)) {
-                Log::message("Download failed: reading the body failed (error %lu)", GetLastError());
-                ended_ = true;
-                break;
-            }
-            if (got == 0) {
-                ended_ = true;
-                break;
-            }
-            delivered += got;
-            remaining_ -= got;
-        }
-        return delivered;
+        const size_t n = std::min<size_t>(length, body_.size() - position_);
+        if (n > 0) std::memcpy(buffer, body_.data() + position_, n);
+        position_ += n;
+        return static_cast<uint32_t>(n);
     }
 
 private:
-    InternetHandle session_;
-    InternetHandle request_;
-    uint64_t remaining_;
-    bool ended_ = false;
+    std::vector<uint8_t> body_;
+    size_t position_ = 0;
 };
+
+bool declaredLength(HINTERNET request, uint64_t& length) {
+    char text[32] = {};
+    DWORD size = sizeof(text);
+    if (!HttpQueryInfoA(request, HTTP_QUERY_CONTENT_LENGTH, text, &size, nullptr)) return false;
+    char* end = nullptr;
+    length = std::strtoull(text, &end, 10);
+    return end != text;
+}
+
+// Receives the body into `body`; false, with a log line, when it could not be
+// received whole within the limits.
+bool receiveBody(HINTERNET request, const WinInetLimits& limits, ULONGLONG deadline, std::vector<uint8_t>& body) {
+    uint64_t declared = 0;
+    const bool hasLength = declaredLength(request, declared);
+    if (hasLength && declared > limits.maxBodyBytes) {
+        Log::message("Download failed: the body is larger than %llu bytes",
+                     static_cast<unsigned long long>(limits.maxBodyBytes));
+        return false;
+    }
+    std::vector<uint8_t> block(kReadBlock);
+    while (true) {
+        if (GetTickCount64() > deadline) {
+            Log::message("Download failed: it took longer than %lu ms", static_cast<unsigned long>(limits.totalTimeoutMs));
+            return false;
+        }
+        // Waits for some data (bounded by the receive time-out) rather than
+        // for a whole block, so that the deadline is looked at as data trickles.
+        DWORD available = 0;
+        if (!InternetQueryDataAvailable(request, &available, 0, 0)) {
+            Log::message("Download failed: reading the body failed (error %lu)", GetLastError());
+            return false;
+        }
+        if (available == 0) break;
+        DWORD got = 0;
+        if (!InternetReadFile(request, block.data(), std::min(available, kReadBlock), &got)) {
+            Log::message("Download failed: reading the body failed (error %lu)", GetLastError());
+            return false;
+        }
+        if (got == 0) break;
+        if (body.size() + got > limits.maxBodyBytes) {
+            Log::message("Download failed: the body is larger than %llu bytes",
+                         static_cast<unsigned long long>(limits.maxBodyBytes));
+            return false;
+        }
+        body.insert(body.end(), block.begin(), block.begin() + got);
+    }
+    if (hasLength && body.size() != declared) {
+        Log::message("Download failed: the body ended after %llu of its %llu bytes",
+                     static_cast<unsigned long long>(body.size()), static_cast<unsigned long long>(declared));
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
 WinInetHttpClient::WinInetHttpClient(WinInetLimits limits) : limits_(limits) {}
 
 std::unique_ptr<HttpRequest> WinInetHttpClient::open(const std::string& url) {
+    const ULONGLONG deadline = GetTickCount64() + limits_.totalTimeoutMs;
     InternetHandle session(InternetOpenA(kUserAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
     if (!session.handle) {
         Log::message("Download failed: no internet session (error %lu)", GetLastError());
         return nullptr;
     }
-    DWORD connectTimeout = limits_.connectTimeoutMs;
-    DWORD receiveTimeout = limits_.receiveTimeoutMs;
+    // No single wait may outlast the whole download's time.
+    DWORD connectTimeout = std::min(limits_.connectTimeoutMs, limits_.totalTimeoutMs);
+    DWORD receiveTimeout = std::min(limits_.receiveTimeoutMs, limits_.totalTimeoutMs);
     InternetSetOptionA(session.handle, INTERNET_OPTION_CONNECT_TIMEOUT, &connectTimeout, sizeof(connectTimeout));
     InternetSetOptionA(session.handle, INTERNET_OPTION_RECEIVE_TIMEOUT, &receiveTimeout, sizeof(receiveTimeout));
 
@@ -89,10 +133,14 @@ std::unique_ptr<HttpRequest> WinInetHttpClient::open(const std::string& url) {
         Log::message("Download failed: HTTP status %lu", status);
         return nullptr;
     }
-    auto open = std::make_unique<WinInetRequest>(session.handle, request.handle, limits_.maxBodyBytes);
-    session.handle = nullptr;
-    request.handle = nullptr;
-    return open;
+    std::vector<uint8_t> body;
+    try {
+        if (!receiveBody(request.handle, limits_, deadline, body)) return nullptr;
+    } catch (const std::bad_alloc&) {
+        Log::message("Download failed: no memory for the body");
+        return nullptr;
+    }
+    return std::make_unique<BufferedHttpRequest>(std::move(body));
 }
 
 } // namespace vantolux

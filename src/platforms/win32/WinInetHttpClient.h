@@ -9,14 +9,18 @@ namespace vantolux {
 
 // Limits of one download. A texture download holds up loading, so a stalled
 // server or a body without end must not hold it up for ever.
+// The whole download ends by totalTimeoutMs, give or take one wait for data
+// (at most receiveTimeoutMs).
 struct WinInetLimits {
     uint32_t connectTimeoutMs = 10'000;
     uint32_t receiveTimeoutMs = 30'000;
+    uint32_t totalTimeoutMs = 60'000;
     uint64_t maxBodyBytes = 64ull << 20;
 };
 
 // The download seam on Windows: WinINet, which also honours the user's
-// proxy settings. The body is streamed: read() pulls from the open request.
+// proxy settings. open() receives the whole body, in blocks, so a request
+// that opens has its complete body and read() only copies from it.
 class WinInetHttpClient final : public HttpClient {
 public:
     static constexpr const char* kUserAgent = "InetURL/1.0";
@@ -24,7 +28,9 @@ public:
     explicit WinInetHttpClient(WinInetLimits limits = {});
 
     // Null, with a log line saying why, when the session or the request cannot
-    // be opened or the status is neither 200 nor 302.
+    // be opened, the status is neither 200 nor 302, or the body does not
+    // arrive whole: a read error, shorter than its declared length, larger
+    // than the cap, or later than the deadline.
     std::unique_ptr<HttpRequest> open(const std::string& url) override;
 
 private:

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <optional>
+
 namespace vantolux {
 
 namespace {
@@ -26,6 +28,26 @@ bool isPlainPath(const std::string& path) {
     return path.find("\\\\") == std::string::npos;
 }
 
+// The ANSI functions convert a path in a buffer of MAX_PATH characters: a
+// longer path (a saver title near the key-name limit) is refused whole. Going
+// one key name at a time keeps every call within it.
+template <typename Step>
+RegistryStore::Key walkPath(HKEY parent, const std::string& path, Step step) {
+    HKEY current = parent;
+    size_t start = 0;
+    while (true) {
+        const size_t end = path.find('\\', start);
+        const std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        HKEY next = nullptr;
+        const LONG result = step(current, part, next);
+        if (current != parent) RegCloseKey(current);
+        if (result != ERROR_SUCCESS) return 0;
+        current = next;
+        if (end == std::string::npos) return fromHkey(current);
+        start = end + 1;
+    }
+}
+
 bool readData(HKEY key, const char* name, RegistryValue& value) {
     DWORD type = 0;
     DWORD size = 0;
@@ -41,21 +63,30 @@ bool readData(HKEY key, const char* name, RegistryValue& value) {
     return true;
 }
 
+// Only a name too long for the buffer is worth stepping over: any other
+// error (a key deleted under us, access lost) answers the same at every
+// later index, so going on would never end.
+std::optional<RegistryStore::Enumerated> enumerationStop(LONG result) {
+    if (result == ERROR_SUCCESS) return std::nullopt;
+    if (result == ERROR_MORE_DATA) return RegistryStore::Enumerated::kSkipped;
+    return RegistryStore::Enumerated::kEnd;
+}
+
 } // namespace
 
 RegistryStore::Key WinRegistryStore::createKey(Key parent, const std::string& path, const std::string& keyClass) {
     if (!isPlainPath(path)) return 0;
-    HKEY key = nullptr;
-    const LONG result = RegCreateKeyExA(toHkey(parent), path.c_str(), 0, const_cast<char*>(keyClass.c_str()),
-                                        REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-    return result == ERROR_SUCCESS ? fromHkey(key) : 0;
+    return walkPath(toHkey(parent), path, [&](HKEY from, const std::string& part, HKEY& key) {
+        return RegCreateKeyExA(from, part.c_str(), 0, const_cast<char*>(keyClass.c_str()), REG_OPTION_NON_VOLATILE,
+                               KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    });
 }
 
 RegistryStore::Key WinRegistryStore::openKey(Key parent, const std::string& path) {
     if (!isPlainPath(path)) return 0;
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(toHkey(parent), path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
-    return fromHkey(key);
+    return walkPath(toHkey(parent), path, [&](HKEY from, const std::string& part, HKEY& key) {
+        return RegOpenKeyExA(from, part.c_str(), 0, KEY_READ, &key);
+    });
 }
 
 void WinRegistryStore::closeKey(Key key) {
@@ -77,8 +108,7 @@ RegistryStore::Enumerated WinRegistryStore::enumValue(Key key, uint32_t index, s
     char buffer[kNameBufferSize];
     DWORD length = kNameBufferSize;
     const LONG result = RegEnumValueA(toHkey(key), index, buffer, &length, nullptr, nullptr, nullptr, nullptr);
-    if (result == ERROR_NO_MORE_ITEMS) return Enumerated::kEnd;
-    if (result != ERROR_SUCCESS) return Enumerated::kSkipped;
+    if (const auto stop = enumerationStop(result)) return *stop;
     name.assign(buffer, length);
     // The name is read again by value: its data may be of any size.
     if (!readData(toHkey(key), name.empty() ? nullptr : name.c_str(), value)) return Enumerated::kSkipped;
@@ -89,8 +119,7 @@ RegistryStore::Enumerated WinRegistryStore::enumSubkey(Key key, uint32_t index, 
     char buffer[kNameBufferSize];
     DWORD length = kNameBufferSize;
     const LONG result = RegEnumKeyExA(toHkey(key), index, buffer, &length, nullptr, nullptr, nullptr, nullptr);
-    if (result == ERROR_NO_MORE_ITEMS) return Enumerated::kEnd;
-    if (result != ERROR_SUCCESS) return Enumerated::kSkipped;
+    if (const auto stop = enumerationStop(result)) return *stop;
     name.assign(buffer, length);
     return Enumerated::kItem;
 }

@@ -109,10 +109,11 @@ ClientSize WinWindowHost::clientSize(uintptr_t window) {
     return {uint32_t(rect.right - rect.left), uint32_t(rect.bottom - rect.top)};
 }
 
-bool WinWindowHost::dispatchNextMessage(uint32_t& message) {
+bool WinWindowHost::dispatchNextMessage(uint32_t& message, uintptr_t& wParam) {
     MSG msg{};
     if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
     message = msg.message;
+    wParam = msg.wParam;
     if (msg.message != WM_QUIT) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);

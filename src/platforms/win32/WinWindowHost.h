@@ -34,7 +34,7 @@ public:
     void endPaint(uintptr_t window) override;
     void showCursor(bool show) override;
     ClientSize clientSize(uintptr_t window) override;
-    bool dispatchNextMessage(uint32_t& message) override;
+    bool dispatchNextMessage(uint32_t& message, uintptr_t& wParam) override;
     void idle(uint32_t milliseconds) override;
     void postQuit(int exitCode) override;
     void setScreenSaverRunning(bool running) override;

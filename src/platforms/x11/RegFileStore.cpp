@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "settings/RegistryPersistence.h"
+#include "settings/StableShortName.h"
 
 namespace vantolux {
 
@@ -221,13 +222,7 @@ std::string settingsFileForKey(const std::string& folder, std::string_view key) 
         }
     }
     // File names stop at 255 bytes; a longer title keeps its start and a hash.
-    if (name.size() > 200) {
-        uint64_t hash = 1469598103934665603ull;
-        for (char c : key) hash = (hash ^ uint8_t(c)) * 1099511628211ull;
-        char suffix[24];
-        std::snprintf(suffix, sizeof suffix, "~%016llx", static_cast<unsigned long long>(hash));
-        name = name.substr(0, 180) + suffix;
-    }
+    if (name.size() > 200) name = shortenWithStableHash(name, 180, key);
     return folder + "/" + name + ".reg";
 }
 

@@ -331,8 +331,9 @@ void X11WindowHost::handleEvent(XEvent& event, uint32_t& message) {
     procedure.windowHandler(window, translated.message, translated.wParam, translated.lParam);
 }
 
-bool X11WindowHost::dispatchNextMessage(uint32_t& message) {
+bool X11WindowHost::dispatchNextMessage(uint32_t& message, uintptr_t& wParam) {
     message = kWmNull;
+    wParam = 0;
     if (!failure_.empty()) {
         // A window or context that could not be set up ends the run: close
         // what is open (the display mode and the cursor come back), then quit.
@@ -364,6 +365,7 @@ bool X11WindowHost::dispatchNextMessage(uint32_t& message) {
     if (quitPending_) {
         quitPending_ = false;
         message = kWmQuit;
+        wParam = uintptr_t(quitCode_);
         return true;
     }
     for (auto& [handle, entry] : windows_) {
@@ -398,6 +400,9 @@ void X11WindowHost::idle(uint32_t milliseconds) {
     poll(&connection, 1, int(wait.count()));
 }
 
-void X11WindowHost::postQuit(int) { quitPending_ = true; }
+void X11WindowHost::postQuit(int exitCode) {
+    quitPending_ = true;
+    quitCode_ = exitCode;
+}
 
 } // namespace vantolux

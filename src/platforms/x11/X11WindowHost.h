@@ -52,7 +52,7 @@ public:
     void endPaint(uintptr_t) override {}
     void showCursor(bool show) override;
     ClientSize clientSize(uintptr_t window) override;
-    bool dispatchNextMessage(uint32_t& message) override;
+    bool dispatchNextMessage(uint32_t& message, uintptr_t& wParam) override;
     void idle(uint32_t milliseconds) override;
     void postQuit(int exitCode) override;
     void setScreenSaverRunning(bool) override {}
@@ -92,6 +92,7 @@ private:
     Atom deleteWindow_ = 0;
     std::map<uintptr_t, uintptr_t> followed_;  // window of another program -> our child filling it
     bool quitPending_ = false;
+    int quitCode_ = 0;
     bool closing_ = false;
     bool swapIntervalTried_ = false;
     std::string failure_;
