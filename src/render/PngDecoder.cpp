@@ -33,7 +33,8 @@ public:
             left_ -= taken;
             bytes += taken;
             count -= size_t(taken);
-            if (left_ == 0) headerBytes_ = 0;
+            // The next chunk's header follows, unless this was IEND.
+            if (left_ == 0 && !isEnd_) headerBytes_ = 0;
         }
     }
     // True once the IEND chunk has passed through its CRC.

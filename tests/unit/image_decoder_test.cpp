@@ -520,7 +520,8 @@ TEST(ImageDecoders, RealProgressiveFilesStayWithinTheLimits) {
     const Bytes progressive = encodeProgressiveGrey(64, 64);
     const Bytes file = withLastScanRepeated(progressive, 20);
     decodeOneWay(decodeJpeg, file);
-    MemoryInputStream stream(withProgressiveSize(progressive, 4096, 4096));
+    const Bytes large = withProgressiveSize(progressive, 4096, 4096);
+    MemoryInputStream stream(large);
     Image image;
     std::string failure;
     // Its data covers only the first rows; the rest decodes grey.
@@ -540,7 +541,8 @@ TEST(ImageDecoders, PixelBudgetBelowTheImageFails) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (uint64_t budget : {c.exact - 1, c.exact}) {
-            MemoryInputStream stream(concat(c.file, kNext));
+            const Bytes bytes = concat(c.file, kNext);
+            MemoryInputStream stream(bytes);
             Image image = sentinel();
             std::string failure;
             const bool decoded = c.decode(stream, image, &failure, budget);
