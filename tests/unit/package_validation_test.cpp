@@ -132,6 +132,7 @@ TEST(Validation, ExemptionsThePackageFormatAllows) {
     parts.tables.textures.push_back(std::make_unique<Texture>());
     SceneTables& t = parts.tables;
     t.lights[0]->type = Light::kIgnored;  // never applied: its tracks may be empty
+    t.lights[0]->castsShadows = false;    // (a casting one has its volumes built from its position)
     t.lights[0]->position.setKeys({});
     t.background.image = true;  // the colour track is not consulted
     t.background.colour.setKeys({});
