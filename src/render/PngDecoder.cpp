@@ -13,15 +13,55 @@ namespace {
 
 constexpr size_t kSignatureSize = 8;
 
+// Follows the chunk layout (length, type, data, CRC) of the bytes libpng is
+// given, so that an image refused or failed part-way can still be read past
+// to the end of its IEND chunk: the next record of a package starts there.
+class ChunkTracker {
+public:
+    void observe(const uint8_t* bytes, size_t count) {
+        while (count > 0 && !atEnd()) {
+            if (inHeader()) {
+                header_[headerBytes_++] = *bytes++;
+                --count;
+                if (inHeader()) continue;
+                left_ = (uint64_t(header_[0]) << 24 | uint64_t(header_[1]) << 16 | uint64_t(header_[2]) << 8 |
+                         header_[3]) + 4;
+                isEnd_ = header_[4] == 'I' && header_[5] == 'E' && header_[6] == 'N' && header_[7] == 'D';
+                continue;
+            }
+            const uint64_t taken = std::min<uint64_t>(left_, count);
+            left_ -= taken;
+            bytes += taken;
+            count -= size_t(taken);
+            // The next chunk's header follows, unless this was IEND.
+            if (left_ == 0 && !isEnd_) headerBytes_ = 0;
+        }
+    }
+    // True once the IEND chunk has passed through its CRC.
+    bool atEnd() const { return isEnd_ && left_ == 0 && !inHeader(); }
+    // How many bytes may be read without passing the end of the current chunk part.
+    uint64_t partLeft() const { return inHeader() ? kHeaderSize - headerBytes_ : left_; }
+
+private:
+    static constexpr size_t kHeaderSize = 8;
+    bool inHeader() const { return headerBytes_ < kHeaderSize; }
+    uint8_t header_[kHeaderSize] = {};
+    size_t headerBytes_ = 0;
+    uint64_t left_ = 0;  // data and CRC bytes still to come in the current chunk
+    bool isEnd_ = false;
+};
+
 // Everything a decode changes lives here, outside the function that calls
 // setjmp: a libpng error jumping back then skips no destructor and finds
 // every value as it was last written.
 struct PngDecode {
     InputStream* stream = nullptr;
+    ChunkTracker chunks;
     // A C++ exception from the stream cannot cross libpng's C frames; it waits
     // here while libpng unwinds by its own error jump.
     std::exception_ptr streamError;
     char failure[200] = {};
+    uint64_t maxPixelBytes = kMaxImageBytes;
     Image image;
     std::vector<png_bytep> rows;
 };
@@ -44,6 +84,7 @@ void readFromStream(png_structp png, png_bytep data, size_t length) {
         while (delivered < length) {
             const auto request = static_cast<uint32_t>(std::min<size_t>(length - delivered, 1u << 30));
             const uint32_t n = decode->stream->read(data + delivered, request);
+            decode->chunks.observe(data + delivered, n);
             delivered += n;
             if (n < request) break;
         }
@@ -111,7 +152,8 @@ bool readImage(png_structp png, png_infop info, PngDecode& decode) {
         setFailure(decode, "the image has a pixel layout that cannot be used");
         return false;
     }
-    if (const char* problem = imageSizeProblem(image.width, image.height, bytesPerPixel(image.format))) {
+    if (const char* problem =
+            imageSizeProblem(image.width, image.height, bytesPerPixel(image.format), decode.maxPixelBytes)) {
         setFailure(decode, problem);
         return false;
     }
@@ -144,6 +186,18 @@ private:
     png_infop info_;
 };
 
+// Reads on to the end of the IEND chunk after a decode that stopped early;
+// stops quietly when the data ends first (the caller's next read tells).
+void skipToEnd(PngDecode& decode) {
+    uint8_t block[4096];
+    while (!decode.chunks.atEnd()) {
+        const auto request = uint32_t(std::min<uint64_t>(decode.chunks.partLeft(), sizeof block));
+        const uint32_t n = decode.stream->read(block, request);
+        decode.chunks.observe(block, n);
+        if (n < request) return;
+    }
+}
+
 bool fail(std::string* failure, const char* why) {
     if (failure) *failure = why;
     return false;
@@ -151,7 +205,7 @@ bool fail(std::string* failure, const char* why) {
 
 } // namespace
 
-bool decodePng(InputStream& stream, Image& out, std::string* failure) {
+bool decodePng(InputStream& stream, Image& out, std::string* failure, uint64_t maxPixelBytes) {
     png_byte signature[kSignatureSize];
     const uint32_t signatureBytes = stream.read(signature, kSignatureSize);
     if (signatureBytes == 0) return fail(failure, "there is no image data");
@@ -160,6 +214,7 @@ bool decodePng(InputStream& stream, Image& out, std::string* failure) {
 
     PngDecode decode;
     decode.stream = &stream;
+    decode.maxPixelBytes = maxPixelBytes;
     bool decoded = false;
     {
         PngReadStructs structs(decode);
@@ -167,7 +222,11 @@ bool decodePng(InputStream& stream, Image& out, std::string* failure) {
         decoded = readImage(structs.png(), structs.info(), decode);
     }
     if (decode.streamError) std::rethrow_exception(decode.streamError);
-    if (!decoded) return fail(failure, decode.failure);
+    if (!decoded) {
+        // A refused or damaged image still ends where its chunks say.
+        skipToEnd(decode);
+        return fail(failure, decode.failure);
+    }
     out = std::move(decode.image);
     return true;
 }

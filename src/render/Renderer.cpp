@@ -1,6 +1,7 @@
 #include "render/Renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include <glm/gtc/type_ptr.hpp>
@@ -21,6 +22,13 @@ namespace vantolux {
 namespace {
 
 constexpr uint32_t kMaxLightsPerItem = 8;
+
+// Distances are sort keys, and a sort needs a strict weak order: NaN (a
+// scene moved out of range at run time: infinities that meet) compares false
+// both ways, so it sorts as farthest instead.
+float orderedDistance(float squared) {
+    return std::isnan(squared) ? std::numeric_limits<float>::infinity() : squared;
+}
 
 struct LightCandidate {
     float distanceSquared;
@@ -109,7 +117,7 @@ void buildRenderLists(RenderLists& lists, Camera& current, uint32_t frame, Rende
 
 float distanceSquared(const RenderItem& item, const Vec3& eye) {
     const Vec3 d = item.model->worldCentre - eye;
-    return glm::dot(d, d);
+    return orderedDistance(glm::dot(d, d));
 }
 
 void sortFarToNear(std::vector<RenderItem>& list, const Vec3& eye) {
@@ -141,7 +149,7 @@ std::span<Light* const> selectLights(Model& model, uint32_t frame, uint32_t maxi
         Light& light = *lights[i];
         if (light.type != Light::kPoint && light.type != Light::kSpot) continue;
         const Vec3 d = Vec3(light.position.lookup(frame)) - model.worldCentre;
-        selection.candidates.push_back({glm::dot(d, d), i});
+        selection.candidates.push_back({orderedDistance(glm::dot(d, d)), i});
     }
     // Only the nearest `maximum` can be chosen; the rest need no order.
     const size_t nearest = std::min<size_t>(maximum, selection.candidates.size());

@@ -55,7 +55,8 @@ RenderPath choosePath(Camera& current);
 // own lists only on the shadowed path.
 void buildRenderLists(RenderLists& lists, Camera& current, uint32_t frame, RenderPath path);
 
-// Squared distance from `eye` to the item's model centre.
+// Squared distance from `eye` to the item's model centre, as a sort key: NaN
+// counts as infinitely far.
 float distanceSquared(const RenderItem& item, const Vec3& eye);
 void sortFarToNear(std::vector<RenderItem>& list, const Vec3& eye);
 // Items of one material adjacent, each run near to far.

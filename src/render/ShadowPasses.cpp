@@ -164,11 +164,11 @@ void drawShadowedGroup(const std::vector<RenderItem>& receivers, const std::vect
     const std::vector<Model*>& casters = gatherCasters();
     for (auto& owned : s.lights) {
         Light& light = *owned;
-        // Such a light sets up no OpenGL light, so a pass for it would add
-        // the previous light a second time.
-        if (light.type == Light::kIgnored) continue;
         if (light.castsShadows) buildStencilMask(casters, light);
-        addLight(receivers, light, frame);
+        // A light of type 1 sets up no OpenGL light, so a pass for it would
+        // add the previous light a second time: it adds nothing, but its
+        // volumes are built and shown like any other light's.
+        if (light.type != Light::kIgnored) addLight(receivers, light, frame);
         if (!light.castsShadows) continue;
         glDisable(GL_STENCIL_TEST);
         if (s.showShadowVolumes) drawVisibleVolumes(casters, light);

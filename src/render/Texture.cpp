@@ -41,22 +41,24 @@ void adopt(Texture& texture, Image& image) {
 }
 
 // Decodes into `image`, logging why when the file cannot be used.
-bool decodeLogged(bool jpeg, InputStream& stream, Image& image) {
+bool decodeLogged(bool jpeg, InputStream& stream, Image& image, uint64_t maxPixelBytes) {
     std::string failure;
-    if (jpeg ? decodeJpeg(stream, image, &failure) : decodePng(stream, image, &failure)) return true;
+    if (jpeg ? decodeJpeg(stream, image, &failure, maxPixelBytes) : decodePng(stream, image, &failure, maxPixelBytes))
+        return true;
     Log::message("Could not decode the image: %s", failure.c_str());
     return false;
 }
 
 // A failed embedded image leaves the texture empty (it uploads as one black
 // texel); nothing of a previous image may stay half in place.
-void decodeEmbedded(bool jpeg, InputStream& stream, Texture& texture) {
+void decodeEmbedded(bool jpeg, InputStream& stream, Texture& texture, uint64_t* pixelBudget) {
     Image image;
-    decodeLogged(jpeg, stream, image);
+    decodeLogged(jpeg, stream, image, pixelBudget ? *pixelBudget : kMaxImageBytes);
+    if (pixelBudget) *pixelBudget -= image.pixels.size();
     adopt(texture, image);
 }
 
-void download(Texture& texture) {
+void download(Texture& texture, uint64_t* pixelBudget) {
     Log::message("Attempting to download from URL '%s'", texture.downloadAddress.c_str());
     const std::string& address = texture.downloadAddress;
     // Opened before the format is known, as the record asks; an unrecognised
@@ -79,8 +81,11 @@ void download(Texture& texture) {
     DownloadInputStream stream(request.get());
     // The embedded image is only replaced by a complete decode.
     Image image;
-    if (decodeLogged(jpeg, stream, image)) {
+    // The embedded image's share of the budget is free again once replaced.
+    const uint64_t embedded = texture.pixels.size();
+    if (decodeLogged(jpeg, stream, image, pixelBudget ? *pixelBudget + embedded : kMaxImageBytes)) {
         Log::message("Downloaded from URL");
+        if (pixelBudget) *pixelBudget = *pixelBudget + embedded - image.pixels.size();
         adopt(texture, image);
     } else {
         Log::message("Failed to download from URL");
@@ -93,7 +98,7 @@ Texture::~Texture() {
     if (textureName != 0 && gTextureNameDeleter) gTextureNameDeleter(textureName);
 }
 
-void Texture::load(InputStream& stream) {
+void Texture::load(InputStream& stream, uint64_t* pixelBudget) {
     LogScope scope("Texture::load(InputStream& stream)");
     downloadAddress = readString(stream);
     opaque = readFlag(stream);
@@ -101,8 +106,8 @@ void Texture::load(InputStream& stream) {
     stream.read(tag, 4);
     const bool jpeg = std::memcmp(tag, "JPEG", 4) == 0;
     Log::message(jpeg ? "Loading as a JPEG" : "Loading as a PNG");
-    decodeEmbedded(jpeg, stream, *this);
-    if (!downloadAddress.empty()) download(*this);
+    decodeEmbedded(jpeg, stream, *this, pixelBudget);
+    if (!downloadAddress.empty()) download(*this, pixelBudget);
 }
 
 void setTextureHttpClient(HttpClient* client) { gHttpClient = client; }

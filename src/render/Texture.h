@@ -33,7 +33,10 @@ public:
 
     // Reads one texture record (download address, opaque byte, format tag,
     // image file) and decodes its image, then tries the download if any.
-    void load(InputStream& stream);
+    // `pixelBudget`, when given, is the pixel memory the package's textures
+    // may still take; an image beyond it fails like a damaged one, and what
+    // this texture keeps is taken from it.
+    void load(InputStream& stream, uint64_t* pixelBudget = nullptr);
 
     // Makes this the current GL_TEXTURE_2D texture, creating and uploading it
     // (the whole mip chain) first when its name is not a live texture.

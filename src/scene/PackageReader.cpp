@@ -3,6 +3,7 @@
 #include "io/CountingInputStream.h"
 #include "io/StreamFields.h"
 #include "scene/SceneTables.h"
+#include "render/ImageDecoder.h"
 
 namespace vantolux {
 
@@ -66,15 +67,16 @@ PackageLayout readPackage(InputStream& source, SettingsNode& settings, const Pac
 
     readTable(stream, counts[kGeometries], s.geometries, layout.records[kGeometries]);
     readTable(stream, counts[kMaterials], s.materials, layout.records[kMaterials]);
+    uint64_t textureBudget = kMaxPackageTextureBytes;
     for (uint32_t i = 0; i < counts[kTextures]; ++i) {
         layout.records[kTextures].push_back(stream.position());
         Texture& texture = *s.textures.emplace_back(std::make_unique<Texture>());
         if (options.captureTextures) {
             CapturingInputStream capture(stream);
-            texture.load(capture);
+            texture.load(capture, &textureBudget);
             layout.textureRecords.push_back(TextureRecord::parse(capture.bytes()));
         } else {
-            texture.load(stream);
+            texture.load(stream, &textureBudget);
         }
     }
     readTable(stream, counts[kCameras], s.cameras, layout.records[kCameras]);

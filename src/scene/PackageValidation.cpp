@@ -1,6 +1,8 @@
 #include "scene/PackageValidation.h"
 
+#include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 
 namespace vantolux {
@@ -31,6 +33,29 @@ void requireKeys(Problems& p, uint64_t offset, const KeyedTrack<T>& track, const
     if (track.empty()) p.add(offset, "%s has no keys", what);
 }
 
+// Positions, boxes and matrices go into distances that are sorted and into
+// the frustum tests: an infinity or NaN there has no meaningful order, so
+// such values are refused where they enter.
+bool finite(float v) { return std::isfinite(v); }
+template <int N>
+bool finite(const glm::vec<N, float>& v) {
+    for (int i = 0; i < N; ++i)
+        if (!std::isfinite(v[i])) return false;
+    return true;
+}
+bool finite(const Matrix& m) { return finite(m[0]) && finite(m[1]) && finite(m[2]) && finite(m[3]); }
+bool finite(const Box& box) { return finite(box.minimum) && finite(box.maximum); }
+bool finite(const CameraState& c) {
+    return finite(c.direction) && finite(c.position) && finite(c.up) && finite(c.fieldOfView) &&
+           finite(c.nearDistance) && finite(c.farDistance) && finite(c.orthoDistance);
+}
+template <class T>
+bool finiteKeys(const KeyedTrack<T>& track) {
+    for (const auto& key : track.keys())
+        if (!finite(key.value)) return false;
+    return true;
+}
+
 uint64_t offsetOf(const PackageLayout& layout, RecordTable table, size_t index) {
     const auto& offsets = layout.records[table];
     return index < offsets.size() ? offsets[index] : 0;
@@ -38,6 +63,19 @@ uint64_t offsetOf(const PackageLayout& layout, RecordTable table, size_t index) 
 
 void checkSubMesh(Problems& p, uint64_t offset, const char* where, const SubMesh& sub, bool skinned, size_t models) {
     const size_t vertices = sub.vertices.size();
+    if (!finite(sub.boundingBox) || !finite(sub.boundingRadius))
+        p.add(offset, "%s: bounding box or radius is not a finite number", where);
+    for (size_t i = 0; i < vertices; ++i)
+        if (!finite(sub.vertices[i].position)) {
+            p.add(offset, "%s: vertex %zu has a position that is not a finite number", where, i);
+            break;
+        }
+    for (size_t i = 0; i < sub.weights.size(); ++i)
+        if (!finite(glm::vec4(sub.weights[i].weights[0], sub.weights[i].weights[1], sub.weights[i].weights[2],
+                              sub.weights[i].weights[3]))) {
+            p.add(offset, "%s: vertex weights %zu are not finite numbers", where, i);
+            break;
+        }
     for (size_t i = 0; i < sub.indices.size(); ++i)
         if (sub.indices[i] >= vertices) {
             p.add(offset, "%s: index %zu is %u, not below the vertex count %zu", where, i, sub.indices[i], vertices);
@@ -65,8 +103,12 @@ void checkSubMesh(Problems& p, uint64_t offset, const char* where, const SubMesh
 }
 
 void checkGeometry(Problems& p, uint64_t offset, size_t index, const Geometry& geometry, size_t models) {
+    if (!finite(geometry.boundingBox) || !finite(geometry.boundingRadius))
+        p.add(offset, "geometry %zu: bounding box or radius is not a finite number", index);
     for (size_t f = 0; f < geometry.meshFrames.size(); ++f) {
         const Mesh& mesh = *geometry.meshFrames[f].mesh;
+        if (!finite(mesh.boundingBox) || !finite(mesh.boundingRadius))
+            p.add(offset, "geometry %zu, mesh frame %zu: bounding box or radius is not a finite number", index, f);
         for (size_t s = 0; s < mesh.subMeshes.size(); ++s) {
             char where[96];
             std::snprintf(where, sizeof where, "geometry %zu, mesh frame %zu, sub-mesh %zu", index, f, s);
@@ -97,14 +139,24 @@ void checkDrawnMaterial(Problems& p, uint64_t offset, size_t index, const Materi
         require(m.textureMatrices[Material::kDiffuseLayer], "diffuse texture matrix");
 }
 
-void checkLight(Problems& p, uint64_t offset, size_t index, const Light& light) {
-    if (light.type == Light::kIgnored) return;
+// The tracks the renderer looks up for a light. Lights of types 0, 2 and 3
+// are lit on either path; the shadowed path (when the package allows
+// shadows) also sets up a light of an unknown type, and builds the shadow
+// volumes of every casting light from its position, type 1 included. A light
+// of type 1 is never set up.
+void checkLight(Problems& p, uint64_t offset, size_t index, const Light& light, bool shadowsPossible) {
+    const bool known = light.type <= Light::kSpot;
+    const bool setUp = light.type != Light::kIgnored && (known || shadowsPossible);
+    const bool castsVolumes = light.castsShadows && shadowsPossible;
     char what[80];
     const auto require = [&](const auto& track, const char* name) {
         std::snprintf(what, sizeof what, "light %zu: %s track", index, name);
         requireKeys(p, offset, track, what);
     };
+    if (!setUp && !castsVolumes) return;
     require(light.position, "position");
+    if (!finiteKeys(light.position)) p.add(offset, "light %zu: a position key is not a finite number", index);
+    if (!setUp) return;
     require(light.diffuse, "diffuse");
     require(light.specular, "specular");
     require(light.constantAttenuation, "constant attenuation");
@@ -129,29 +181,77 @@ void checkModel(Problems& p, uint64_t offset, size_t index, const Model& model, 
             break;
         }
     if (model.localTransform.empty()) p.add(offset, "model %zu: local transform track has no keys", index);
+    if (!finiteKeys(model.localTransform))
+        p.add(offset, "model %zu: a local transform key is not a finite number", index);
+    if (!finite(model.pivotMatrix) || !finite(model.inverseBindMatrix) || !finite(model.bindShapeMatrix))
+        p.add(offset, "model %zu: a pivot, inverse bind or bind shape matrix is not a finite number", index);
     if (model.geometry == -1) return;
     if (model.materials.empty()) p.add(offset, "model %zu: has a geometry but an empty material list", index);
-    if (inTable(model.geometry, t.geometries.size()) && t.geometries[model.geometry]->meshFrames.empty())
+    if (!inTable(model.geometry, t.geometries.size())) return;
+    const Geometry& geometry = *t.geometries[model.geometry];
+    if (geometry.meshFrames.empty())
         p.add(offset, "model %zu: geometry %d has no mesh frames", index, model.geometry);
-    for (uint32_t material : model.materials)
-        if (material < drawnMaterials.size()) drawnMaterials[material] = true;
+    // Drawing looks up the material each sub-mesh's slot picks from the list,
+    // in any mesh frame; the list's other materials are never drawn.
+    if (model.materials.empty()) return;
+    for (const auto& meshFrame : geometry.meshFrames)
+        for (const SubMesh& sub : meshFrame.mesh->subMeshes) {
+            const uint32_t material = model.materialForSlot(sub.materialSlot);
+            if (material < drawnMaterials.size()) drawnMaterials[material] = true;
+        }
+}
+
+// How many distinct models the update of each model passes through above it.
+// A loop is allowed: the update stops at a model it has already reached this
+// frame, so a loop's models count once each, and a model leading into a loop
+// counts the whole loop. Each model's depth is worked out once.
+std::vector<uint64_t> parentDepths(const SceneTables& t) {
+    constexpr uint64_t kUnknown = ~uint64_t(0);
+    const size_t n = t.models.size();
+    std::vector<uint64_t> depth(n, kUnknown);
+    std::vector<size_t> onPathAt(n, SIZE_MAX);  // position on the current walk
+    std::vector<size_t> path;
+    const auto parentOf = [&](size_t i) -> int64_t {
+        const int32_t parent = t.models[i]->parent;
+        return parent >= 0 && size_t(parent) < n ? parent : -1;
+    };
+    for (size_t start = 0; start < n; ++start) {
+        if (depth[start] != kUnknown) continue;
+        path.clear();
+        int64_t at = int64_t(start);
+        while (at >= 0 && depth[size_t(at)] == kUnknown && onPathAt[size_t(at)] == SIZE_MAX) {
+            onPathAt[size_t(at)] = path.size();
+            path.push_back(size_t(at));
+            at = parentOf(size_t(at));
+        }
+        size_t end = path.size();
+        uint64_t above = 0;  // the depth path[end - 1] gets
+        if (at >= 0 && depth[size_t(at)] == kUnknown) {
+            // Closed a loop: from `at` to the end of the path, each sees the others.
+            const size_t loopStart = onPathAt[size_t(at)];
+            for (size_t k = loopStart; k < end; ++k) depth[path[k]] = end - loopStart - 1;
+            above = end - loopStart;  // the whole loop is above the model leading into it
+            end = loopStart;
+        } else if (at >= 0) {
+            above = depth[size_t(at)] + 1;
+        }
+        for (size_t k = end; k-- > 0;) {
+            depth[path[k]] = above;
+            ++above;
+        }
+        for (size_t model : path) onPathAt[model] = SIZE_MAX;
+    }
+    return depth;
 }
 
 void checkParentChains(Problems& p, const SceneTables& t, const PackageLayout& layout) {
-    for (size_t i = 0; i < t.models.size(); ++i) {
-        size_t steps = 0;
-        int32_t at = t.models[i]->parent;
-        // A loop is allowed (the update stops where it closes); only a chain
-        // that runs on for longer than any loop-free one could is refused.
-        while (at >= 0 && size_t(at) < t.models.size() && steps <= kMaxParentChain && size_t(at) != i) {
-            at = t.models[at]->parent;
-            ++steps;
-        }
-        if (steps > kMaxParentChain) {
+    const std::vector<uint64_t> depths = parentDepths(t);
+    for (size_t i = 0; i < depths.size(); ++i)
+        if (depths[i] > kMaxParentChain) {
+            // One line: every model below the first one too deep is too deep as well.
             p.add(offsetOf(layout, kModels, i), "model %zu: parent chain longer than %zu models", i, kMaxParentChain);
             return;
         }
-    }
 }
 
 } // namespace
@@ -165,8 +265,12 @@ std::vector<std::string> validatePackage(const SceneTables& t, const PackageLayo
     for (size_t i = 0; i < t.materials.size(); ++i)
         checkMaterial(p, offsetOf(layout, kMaterials, i), i, *t.materials[i], t.textures.size());
     for (size_t i = 0; i < t.cameras.size(); ++i)
-        if (t.cameras[i]->keys.empty()) p.add(offsetOf(layout, kCameras, i), "camera %zu has no keys", i);
-    for (size_t i = 0; i < t.lights.size(); ++i) checkLight(p, offsetOf(layout, kLights, i), i, *t.lights[i]);
+        if (t.cameras[i]->keys.empty())
+            p.add(offsetOf(layout, kCameras, i), "camera %zu has no keys", i);
+        else if (!finiteKeys(t.cameras[i]->keys))
+            p.add(offsetOf(layout, kCameras, i), "camera %zu: a key is not a finite number", i);
+    for (size_t i = 0; i < t.lights.size(); ++i)
+        checkLight(p, offsetOf(layout, kLights, i), i, *t.lights[i], !t.playback.shadowsUnavailable);
 
     std::vector<bool> drawnMaterials(t.materials.size(), false);
     for (size_t i = 0; i < t.models.size(); ++i)

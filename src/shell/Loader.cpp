@@ -63,4 +63,14 @@ LoadOutcome loadScreenSaver(const std::string& programPath, LoadingProgress* pro
     return outcome;
 }
 
+std::string loadFailureDetail(const std::string& problem) { return "The screen saver could not be loaded: " + problem; }
+
+std::string loadFailureMessage(const std::string& problem) {
+    // Every way loading fails comes down to the saver's own file: what it
+    // carries cannot be read or is not a usable scene.
+    return "This screen saver's data is damaged or incomplete, so it cannot run. A fresh copy of the screen saver "
+           "from its author will fix this.\n\n" +
+           loadFailureDetail(problem);
+}
+
 } // namespace vantolux

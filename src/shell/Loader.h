@@ -21,4 +21,10 @@ struct LoadOutcome {
 LoadOutcome loadScreenSaver(const std::string& programPath, LoadingProgress* progress, RegistryStore& registry,
                             SettingsNode& settings);
 
+// What the user is told when loading failed: first in plain words what is
+// wrong and what fixes it, then the technical detail (as the log has it).
+std::string loadFailureMessage(const std::string& problem);
+// The detail line alone, for the log.
+std::string loadFailureDetail(const std::string& problem);
+
 } // namespace vantolux

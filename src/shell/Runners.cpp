@@ -31,9 +31,8 @@ bool load(ShellPlatform& platform, bool tellUser) {
         outcome = loadScreenSaver(platform.programPath, &progress, platform.registry, platform.settings);
     });
     if (outcome.loaded) return true;
-    const std::string text = "The screen saver could not be loaded: " + outcome.problem;
-    Log::message("%s", text.c_str());
-    if (tellUser) platform.messageBox.show(text.c_str(), kLoadFailedCaption);
+    Log::message("%s", loadFailureDetail(outcome.problem).c_str());
+    if (tellUser) platform.messageBox.show(loadFailureMessage(outcome.problem).c_str(), kLoadFailedCaption);
     return false;
 }
 

@@ -33,8 +33,12 @@ float largestGeometryExtent() {
 float sliderFraction(int32_t value) { return float(std::clamp(value, 0, kSliderMaximum)) * 0.001f; }
 
 uint32_t dynamicsBodyCount(float objects, float size) {
-    // The float fractions are widened before the arithmetic, as the original
-    // evaluation did: 1000/600 gives 52.999998, not 53.
+    // The slider fractions are single-precision (value × 0.001 held as a
+    // float) and the formula runs on them widened to double before it is
+    // truncated, so a count that is whole in exact arithmetic can come out one
+    // lower: Objects 1000 with Size 600 gives 52.999998, so 52 bodies. That
+    // rounding is part of the theme's defined behaviour: the same slider
+    // positions give the same number of bodies on every build.
     const double nf = objects;
     const double sz = size;
     const double count = sz > 0.5 ? ((1.0 - sz) * 80.0 + 20.0) * nf + 1.0 : nf * 100.0 + 1.0;

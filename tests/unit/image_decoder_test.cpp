@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -96,6 +97,59 @@ Bytes withJpegSize(Bytes jpeg, uint16_t width, uint16_t height) {
     return jpeg;
 }
 
+// A grey progressive JPEG (libjpeg's standard scan script).
+Bytes encodeProgressiveGrey(uint32_t width, uint32_t height) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr jerr{};
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = width;
+    cinfo.image_height = height;
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    const Bytes row(width, 128);
+    while (cinfo.next_scanline < height) {
+        JSAMPROW rows[] = {const_cast<JSAMPROW>(row.data())};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    Bytes out(buffer, buffer + size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return out;
+}
+
+// Sets the frame size of a progressive (SOF2) JPEG.
+Bytes withProgressiveSize(Bytes jpeg, uint16_t width, uint16_t height) {
+    for (size_t i = 2; i + 9 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC2) {
+            putBigEndian(jpeg, i + 5, height, 2);
+            putBigEndian(jpeg, i + 7, width, 2);
+            return jpeg;
+        }
+    ADD_FAILURE() << "no SOF2 marker";
+    return jpeg;
+}
+
+// Repeats the last scan (its SOS segment and data) before the end marker;
+// libjpeg only warns about a scan that refines nothing.
+Bytes withLastScanRepeated(const Bytes& jpeg, int times) {
+    size_t sos = 0;
+    for (size_t i = 2; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) sos = i;
+    const Bytes scan(jpeg.begin() + long(sos), jpeg.end() - 2);
+    Bytes out(jpeg.begin(), jpeg.end() - 2);
+    for (int i = 0; i < times; ++i) out.insert(out.end(), scan.begin(), scan.end());
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
 Bytes concat(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -151,7 +205,8 @@ private:
     MemoryInputStream& inner_;
 };
 
-using Decoder = bool (*)(InputStream&, Image&, std::string*);
+// The last argument is the pixel memory allowed.
+using Decoder = bool (*)(InputStream&, Image&, std::string*, uint64_t);
 
 Image sentinel() {
     Image image;
@@ -192,7 +247,7 @@ Image decodeOneWay(Decoder decode, const Bytes& file) {
     OneWayStream oneWay(memory);
     Image image;
     std::string failure;
-    EXPECT_TRUE(decode(oneWay, image, &failure)) << failure;
+    EXPECT_TRUE(decode(oneWay, image, &failure, kMaxImageBytes)) << failure;
     EXPECT_EQ(memory.position(), file.size());
     expectNextFollows(memory);
     return image;
@@ -211,7 +266,7 @@ void expectDecodes(Decoder decode, const DecodeCase& c, int tolerance) {
     MemoryInputStream stream(c.file);
     Image image;
     std::string failure;
-    ASSERT_TRUE(decode(stream, image, &failure)) << failure;
+    ASSERT_TRUE(decode(stream, image, &failure, kMaxImageBytes)) << failure;
     EXPECT_EQ(image.format, c.format);
     EXPECT_EQ(image.width * image.height * bytesPerPixel(c.format), c.pixels.size());
     expectNear(image.pixels, c.pixels, tolerance);
@@ -230,7 +285,7 @@ void expectFails(const FailCase& c, const char* reason = nullptr) {
     MemoryInputStream stream(c.file);
     Image image = sentinel();
     std::string failure;
-    EXPECT_FALSE(c.decode(stream, image, &failure));
+    EXPECT_FALSE(c.decode(stream, image, &failure, kMaxImageBytes));
     EXPECT_FALSE(failure.empty());
     if (reason) {
         EXPECT_NE(failure.find(reason), std::string::npos) << failure;
@@ -407,6 +462,100 @@ TEST(ImageDecoders, OversizedHeadersFailBeforeAllocating) {
     for (const FailCase& c : cases) expectFails(c, "allowed");
 }
 
+// A refused image is still read through its last byte (IEND's CRC, FF D9):
+// in a package the next record starts there.
+TEST(ImageDecoders, RefusedImagesAreReadToTheirEnd) {
+    const Bytes png = encodePng(2, 2, PNG_COLOR_TYPE_RGB_ALPHA, Bytes(16, 1));
+    const Bytes jpeg = encodeJpeg(8, 8, 3, noisyRgb(8, 8));
+    const Bytes twoComponents = encodeJpegAs(8, 8, 2, JCS_UNKNOWN, Bytes(128, 9), false);
+    const Bytes progressive = encodeProgressiveGrey(64, 64);
+    const Bytes pngBody = withHeader(png, kMaxImageSide + 1, 1, PNG_COLOR_TYPE_RGB_ALPHA);
+    const struct {
+        const char* name;
+        Decoder decode;
+        Bytes file;
+        const char* reason;
+    } cases[]{
+        {"PNG wider than allowed", decodePng, pngBody, "allowed"},
+        {"PNG needing too many bytes", decodePng,
+         withHeader(png, kMaxImageSide, kMaxImageSide, PNG_COLOR_TYPE_RGB_ALPHA), "allowed"},
+        {"PNG with an extra chunk after its data", decodePng,
+         concat(Bytes(pngBody.begin(), pngBody.end() - 12),
+                concat(Bytes{0, 0, 0, 0, 't', 'E', 'X', 't', 0x3D, 0x8E, 0x11, 0x88}, Bytes(pngBody.end() - 12, pngBody.end()))),
+         "allowed"},
+        {"PNG with a damaged data chunk", decodePng,
+         [&] {
+             Bytes b = png;
+             b[b.size() - 20] ^= 0xFF;
+             return b;
+         }(),
+         nullptr},
+        {"JPEG wider than allowed", decodeJpeg, withJpegSize(jpeg, 20000, 8), "allowed"},
+        {"JPEG with two components", decodeJpeg, twoComponents, "layout"},
+        {"progressive JPEG wider than allowed", decodeJpeg, withProgressiveSize(progressive, 20000, 64), "allowed"},
+        {"progressive JPEG needing too much decoder memory", decodeJpeg,
+         withProgressiveSize(progressive, kMaxImageSide, kMaxImageSide), "memory"},
+        {"JPEG with too many scans", decodeJpeg, withLastScanRepeated(progressive, 200), "scans"},
+    };
+    for (const auto& c : cases) {
+        for (bool pushback : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (pushback ? ", read-ahead stream" : ", one-way stream"));
+            const Bytes bytes = concat(c.file, kNext);
+            MemoryInputStream memory(bytes);
+            OneWayStream oneWay(memory);
+            Image image = sentinel();
+            std::string failure;
+            EXPECT_FALSE(c.decode(pushback ? static_cast<InputStream&>(memory) : oneWay, image, &failure, kMaxImageBytes));
+            if (c.reason) {
+                EXPECT_NE(failure.find(c.reason), std::string::npos) << failure;
+            }
+            expectUntouched(image);
+            EXPECT_EQ(memory.position(), c.file.size());
+            expectNextFollows(memory);
+        }
+    }
+}
+
+TEST(ImageDecoders, RealProgressiveFilesStayWithinTheLimits) {
+    const Bytes progressive = encodeProgressiveGrey(64, 64);
+    const Bytes file = withLastScanRepeated(progressive, 20);
+    decodeOneWay(decodeJpeg, file);
+    const Bytes large = withProgressiveSize(progressive, 4096, 4096);
+    MemoryInputStream stream(large);
+    Image image;
+    std::string failure;
+    // Its data covers only the first rows; the rest decodes grey.
+    EXPECT_TRUE(decodeJpeg(stream, image, &failure)) << failure;
+    EXPECT_EQ(image.width, 4096u);
+}
+
+TEST(ImageDecoders, PixelBudgetBelowTheImageFails) {
+    const Bytes png = encodePng(4, 4, PNG_COLOR_TYPE_RGB, Bytes(48, 1));
+    const Bytes jpeg = encodeJpeg(8, 8, 1, Bytes(64, 1));
+    const struct {
+        const char* name;
+        Decoder decode;
+        const Bytes& file;
+        uint64_t exact;
+    } cases[]{{"PNG", decodePng, png, 48}, {"JPEG", decodeJpeg, jpeg, 64}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (uint64_t budget : {c.exact - 1, c.exact}) {
+            const Bytes bytes = concat(c.file, kNext);
+            MemoryInputStream stream(bytes);
+            Image image = sentinel();
+            std::string failure;
+            const bool decoded = c.decode(stream, image, &failure, budget);
+            EXPECT_EQ(decoded, budget == c.exact) << failure;
+            if (!decoded) {
+                EXPECT_NE(failure.find("together"), std::string::npos) << failure;
+                expectUntouched(image);
+            }
+            expectNextFollows(stream);
+        }
+    }
+}
+
 TEST(ImageDecoders, PackageErrorsFromTheStreamPassThrough) {
     const Bytes png = encodePng(8, 8, PNG_COLOR_TYPE_RGB, Bytes(192, 3));
     const Bytes jpeg = encodeJpeg(8, 8, 3, Bytes(192, 3));
@@ -427,7 +576,7 @@ TEST(ImageDecoders, PackageErrorsFromTheStreamPassThrough) {
             BreakingStream oneWay(c.file, c.limit);
             BreakingPushbackStream withPushback(c.file, c.limit);
             Image image = sentinel();
-            EXPECT_THROW(c.decode(pushback ? static_cast<InputStream&>(withPushback) : oneWay, image, nullptr),
+            EXPECT_THROW(c.decode(pushback ? static_cast<InputStream&>(withPushback) : oneWay, image, nullptr, kMaxImageBytes),
                          PackageError);
             expectUntouched(image);
         }

@@ -400,7 +400,8 @@ TEST_F(PackJson, BrokenRulesOfAValidPackageAreWarnings) {
     };
     EXPECT_TRUE(has("frame count is 0"));
     EXPECT_TRUE(has("ambient track has no keys"));
-    EXPECT_TRUE(has("material 0: diffuse track has no keys"));
+    // The geometry has no sub-mesh to pick material 0, so its tracks are never looked up.
+    EXPECT_FALSE(has("material 0: diffuse track has no keys"));
     EXPECT_TRUE(has("geometry 0 has no mesh frames"));
     for (const std::string& w : authored.warnings) EXPECT_EQ(w.rfind("offset", 0), std::string::npos) << w;
 }

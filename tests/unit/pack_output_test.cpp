@@ -265,6 +265,8 @@ TEST(PackImages, RefusesFilesThatAreNotOneWholeImage) {
     std::vector<uint8_t> pngWithTail = png, jpegWithTail = jpeg;
     pngWithTail.insert(pngWithTail.end(), {1, 2, 3});
     jpegWithTail.push_back(0);
+    std::vector<uint8_t> damagedPng = png;
+    damagedPng[damagedPng.size() - 20] ^= 0xFF;  // inside the IDAT data
     std::vector<uint8_t> noHeader = png;
     std::copy_n("IDAT", 4, noHeader.begin() + 12);
     const struct {
@@ -280,6 +282,10 @@ TEST(PackImages, RefusesFilesThatAreNotOneWholeImage) {
         {"text", test::bytesOf("GIF89a, or so"), "not a PNG or JPEG"},
         {"empty", {}, "not a PNG or JPEG"},
         {"signature only", std::vector<uint8_t>(png.begin(), png.begin() + 8), "truncated"},
+        // 0 is libjpeg's JCS_UNKNOWN: two components the runtime has no format for.
+        {"jpeg with two components", test::encodeJpegIn(8, 8, 2, 0, std::vector<uint8_t>(128, 1), 90, false),
+         "the image cannot be used"},
+        {"png with a damaged data chunk", damagedPng, "the image cannot be used"},
     };
     for (const auto& c : cases) {
         pack::ImageFacts facts{};

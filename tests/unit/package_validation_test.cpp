@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 
 #include "scene/PackageValidation.h"
 #include "support/TestSupport.h"
@@ -30,6 +32,9 @@ PackageLayout layoutFor(const SceneTables& t) {
     layout.playback = 7000;
     return layout;
 }
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInfinity = std::numeric_limits<float>::infinity();
 
 SubMesh& firstSubMesh(SceneTables& t) { return t.geometries[0]->meshFrames[0].mesh->subMeshes[0]; }
 
@@ -92,6 +97,23 @@ INSTANTIATE_TEST_SUITE_P(
                  "no textures"},
         RuleCase{"AmbientWithoutKeys", [](SceneTables& t) { t.ambient.setKeys({}); }, "ambient"},
         RuleCase{"FrameCountZero", [](SceneTables& t) { t.playback.frameCount = 0; }, "frame count"},
+        RuleCase{"InfiniteGeometryBox",
+                 [](SceneTables& t) { t.geometries[0]->boundingBox.maximum.x = kInfinity; }, "geometry 0: bounding"},
+        RuleCase{"NotANumberMeshRadius",
+                 [](SceneTables& t) { t.geometries[0]->meshFrames[0].mesh->boundingRadius = kNaN; },
+                 "mesh frame 0: bounding"},
+        RuleCase{"NotANumberSubMeshBox", [](SceneTables& t) { firstSubMesh(t).boundingBox.minimum.z = kNaN; },
+                 "sub-mesh 0: bounding"},
+        RuleCase{"NotANumberVertex", [](SceneTables& t) { firstSubMesh(t).vertices[2].position.y = kNaN; },
+                 "vertex 2"},
+        RuleCase{"InfiniteTransformKey",
+                 [](SceneTables& t) { t.models[1]->localTransform.keyValue(0)[3][0] = -kInfinity; },
+                 "model 1: a local transform key"},
+        RuleCase{"NotANumberPivot", [](SceneTables& t) { t.models[0]->pivotMatrix[1][1] = kNaN; }, "model 0: a pivot"},
+        RuleCase{"NotANumberCameraKey", [](SceneTables& t) { t.cameras[0]->keys.keyValue(0).position.x = kNaN; },
+                 "camera 0: a key"},
+        RuleCase{"InfiniteLightPosition", [](SceneTables& t) { t.lights[0]->position.keyValue(0).z = kInfinity; },
+                 "light 0: a position key"},
         RuleCase{"EndlessParentChain",
                  [](SceneTables& t) {
                      for (size_t i = 0; i <= kMaxParentChain + 1; ++i) {
@@ -110,6 +132,7 @@ TEST(Validation, ExemptionsThePackageFormatAllows) {
     parts.tables.textures.push_back(std::make_unique<Texture>());
     SceneTables& t = parts.tables;
     t.lights[0]->type = Light::kIgnored;  // never applied: its tracks may be empty
+    t.lights[0]->castsShadows = false;    // (a casting one has its volumes built from its position)
     t.lights[0]->position.setKeys({});
     t.background.image = true;  // the colour track is not consulted
     t.background.colour.setKeys({});
@@ -120,4 +143,145 @@ TEST(Validation, ExemptionsThePackageFormatAllows) {
     loop->localTransform.setKeys({{0, 0, Matrix(1)}});
     t.models.push_back(std::move(loop));
     EXPECT_EQ(validatePackage(t, layoutFor(t)), std::vector<std::string>{});
+}
+
+namespace {
+
+// Appends models whose parents are given relative to the first appended one
+// (-1: none), so each case reads as a small graph.
+void appendModels(SceneTables& t, const std::vector<int32_t>& parents) {
+    const auto first = int32_t(t.models.size());
+    for (int32_t parent : parents) {
+        auto model = std::make_unique<Model>();
+        model->parent = parent < 0 ? -1 : first + parent;
+        model->localTransform.setKeys({{0, 0, Matrix(1)}});
+        t.models.push_back(std::move(model));
+    }
+}
+
+// A chain of `length` models, each the parent of the next, ending in `tail`
+// (relative to the chain's first model).
+std::vector<int32_t> chainOf(size_t length, int32_t tail) {
+    std::vector<int32_t> parents{tail};
+    for (size_t i = 1; i < length; ++i) parents.push_back(int32_t(i) - 1);
+    return parents;
+}
+
+} // namespace
+
+// The update stops at a model it has already reached, so only the distinct
+// models above a model count, whether or not the chain loops.
+TEST(Validation, ParentChainsCountDistinctModelsAboveEachModel) {
+    // The chain's top hangs below a loop of two: its last model has the
+    // chain's other models and the loop's two above it.
+    const auto chain = int32_t(kMaxParentChain - 1);
+    std::vector<int32_t> deepIntoLoop = chainOf(size_t(chain), chain);
+    deepIntoLoop.push_back(chain + 1);
+    deepIntoLoop.push_back(chain);
+    std::vector<int32_t> tooDeepIntoLoop = deepIntoLoop;
+    tooDeepIntoLoop.push_back(chain - 1);  // one below the end of the chain
+    const struct {
+        const char* name;
+        std::vector<int32_t> parents;
+        bool valid;
+    } cases[]{
+        {"a loop of two, and a model below it", {1, 0, 0}, true},
+        {"a model that is its own parent", {0}, true},
+        {"a loop as long as allowed", chainOf(kMaxParentChain + 1, int32_t(kMaxParentChain)), true},
+        {"a loop one longer", chainOf(kMaxParentChain + 2, int32_t(kMaxParentChain) + 1), false},
+        {"a chain as deep as allowed", chainOf(kMaxParentChain + 1, -1), true},
+        {"a chain one deeper", chainOf(kMaxParentChain + 2, -1), false},
+        {"a chain into a loop, as deep as allowed", deepIntoLoop, true},
+        {"a chain into a loop, one deeper", tooDeepIntoLoop, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PackageParts parts;
+        fillSmallScene(parts);
+        parts.tables.textures.push_back(std::make_unique<Texture>());
+        appendModels(parts.tables, c.parents);
+        const auto problems = validatePackage(parts.tables, layoutFor(parts.tables));
+        if (c.valid) {
+            EXPECT_EQ(problems, std::vector<std::string>{});
+        } else {
+            ASSERT_EQ(problems.size(), 1u);
+            EXPECT_NE(problems[0].find("parent chain longer than 1024"), std::string::npos) << problems[0];
+        }
+    }
+}
+
+TEST(Validation, ADeepChainDoesNotHideOtherProblems) {
+    PackageParts parts;
+    fillSmallScene(parts);
+    parts.tables.textures.push_back(std::make_unique<Texture>());
+    appendModels(parts.tables, chainOf(kMaxParentChain + 2, -1));
+    parts.tables.playback.frameCount = 0;
+    parts.tables.models[1]->geometry = 3;
+    const auto problems = validatePackage(parts.tables, layoutFor(parts.tables));
+    const auto mentions = [&](const char* text) {
+        return std::any_of(problems.begin(), problems.end(),
+                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(mentions("parent chain"));
+    EXPECT_TRUE(mentions("frame count"));
+    EXPECT_TRUE(mentions("geometry 3"));
+}
+
+// Validation asks for keys in exactly the tracks the renderer looks up.
+TEST(Validation, TracksAreRequiredExactlyWhereTheRendererLooksThemUp) {
+    const auto keylessLight = [](SceneTables& t, uint32_t type, bool casts) {
+        auto light = std::make_unique<Light>();
+        light->type = type;
+        light->castsShadows = casts;
+        t.lights.push_back(std::move(light));
+    };
+    const auto secondMaterialWithoutKeys = [](SceneTables& t) {
+        t.materials.push_back(std::make_unique<Material>());
+        t.models[1]->materials = {0, 1};
+    };
+    const struct {
+        const char* name;
+        std::function<void(SceneTables&)> change;
+        const char* mentions;  // null: still valid
+    } cases[]{
+        {"a listed material no sub-mesh slot picks", secondMaterialWithoutKeys, nullptr},
+        {"a listed material a sub-mesh slot picks",
+         [&](SceneTables& t) {
+             secondMaterialWithoutKeys(t);
+             firstSubMesh(t).materialSlot = 3;  // 3 modulo a list of two picks the second
+         },
+         "material 1: shininess track"},
+        {"a light of an unknown type, without shadows",
+         [&](SceneTables& t) {
+             t.playback.shadowsUnavailable = true;
+             keylessLight(t, 7, true);
+         },
+         nullptr},
+        {"a light of an unknown type, set up by the shadowed path", [&](SceneTables& t) { keylessLight(t, 7, false); },
+         "light 1: position track"},
+        {"a light of type 1 that casts no shadows", [&](SceneTables& t) { keylessLight(t, Light::kIgnored, false); },
+         nullptr},
+        {"a light of type 1 whose volumes are built",
+         [&](SceneTables& t) { keylessLight(t, Light::kIgnored, true); }, "light 1: position track"},
+        {"a light of type 1 that casts in a package without shadows",
+         [&](SceneTables& t) {
+             t.playback.shadowsUnavailable = true;
+             keylessLight(t, Light::kIgnored, true);
+         },
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PackageParts parts;
+        fillSmallScene(parts);
+        parts.tables.textures.push_back(std::make_unique<Texture>());
+        c.change(parts.tables);
+        const auto problems = validatePackage(parts.tables, layoutFor(parts.tables));
+        if (!c.mentions) {
+            EXPECT_EQ(problems, std::vector<std::string>{});
+        } else {
+            ASSERT_FALSE(problems.empty());
+            EXPECT_NE(problems[0].find(c.mentions), std::string::npos) << problems[0];
+        }
+    }
 }

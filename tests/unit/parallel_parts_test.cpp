@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "render/ParallelParts.h"
+#include "render/PartHelpers.h"
 
 namespace vantolux {
 namespace {
@@ -75,6 +79,89 @@ TEST(ParallelParts, JobsFromTwoThreadsTakeTurns) {
     many();
     other.join();
     EXPECT_EQ(total.load(), 2u * 100u * 4000u);
+}
+
+// Parts that wait for a release the test gives a moment later, except one
+// that throws at once: the job may end only after every part has finished.
+struct ThrowingJob {
+    uint32_t thrower;
+    std::atomic<bool> released{false};
+    std::atomic<uint32_t> finished{0};
+
+    static void work(void* context, uint32_t part, uint32_t) {
+        auto& job = *static_cast<ThrowingJob*>(context);
+        if (part == job.thrower) throw std::runtime_error("part failed");
+        while (!job.released) std::this_thread::yield();
+        ++job.finished;
+    }
+};
+
+TEST(PartHelpers, AThrowingPartIsRethrownOnlyAfterEveryPartHasFinished) {
+    PartHelpers pool(3);
+    ASSERT_EQ(pool.helperCount(), 3u);
+    for (uint32_t thrower = 0; thrower < 4; ++thrower) {
+        SCOPED_TRACE(thrower);
+        ThrowingJob job;
+        job.thrower = thrower;
+        std::thread release([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            job.released = true;
+        });
+        EXPECT_THROW(pool.run(4, ThrowingJob::work, &job), std::runtime_error);
+        EXPECT_EQ(job.finished.load(), 3u) << "returned while parts still ran on the caller's data";
+        release.join();
+    }
+    // The pool still works after a failed job.
+    std::atomic<uint32_t> seen{0};
+    pool.run(4, [](void* context, uint32_t part, uint32_t) {
+        static_cast<std::atomic<uint32_t>*>(context)->fetch_add(1u << part);
+    }, &seen);
+    EXPECT_EQ(seen.load(), 15u);
+}
+
+TEST(ParallelParts, AThrowingPartReachesTheCallerAfterTheOthersFinish) {
+    const uint32_t parts = parallelPartCount();
+    for (uint32_t thrower = 0; thrower < parts; ++thrower) {
+        SCOPED_TRACE(thrower);
+        ThrowingJob job;
+        job.thrower = thrower;
+        std::thread release([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            job.released = true;
+        });
+        EXPECT_THROW(runParts(parts, ThrowingJob::work, &job), std::runtime_error);
+        EXPECT_EQ(job.finished.load(), parts - 1);
+        release.join();
+    }
+}
+
+TEST(PartHelpers, PartsWithoutAHelperRunOnTheCallingThread) {
+    for (uint32_t startable : {0u, 1u, 2u}) {
+        SCOPED_TRACE(startable);
+        uint32_t started = 0;
+        PartHelpers pool(3, [&](std::function<void()> body) {
+            if (started == startable) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            ++started;
+            return std::thread(std::move(body));
+        });
+        EXPECT_EQ(pool.helperCount(), startable);
+        struct Seen {
+            std::atomic<uint32_t> parts{0};
+            std::atomic<uint32_t> onCaller{0};
+            std::thread::id caller = std::this_thread::get_id();
+        } seen;
+        pool.run(4, [](void* context, uint32_t part, uint32_t total) {
+            auto& s = *static_cast<Seen*>(context);
+            EXPECT_EQ(total, 4u);
+            s.parts.fetch_add(1u << part);
+            if (std::this_thread::get_id() == s.caller) ++s.onCaller;
+        }, &seen);
+        EXPECT_EQ(seen.parts.load(), 15u);
+        // The caller takes every part no helper takes (and may take more
+        // when a helper starts late).
+        EXPECT_GE(seen.onCaller.load(), 4u - startable);
+        if (startable == 0) EXPECT_EQ(seen.onCaller.load(), 4u);
+    }
 }
 
 } // namespace

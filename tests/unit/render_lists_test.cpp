@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <random>
 #include <set>
 
@@ -211,6 +213,38 @@ TEST(RenderSorting, ByMaterialAloneGroupsMaterials) {
     EXPECT_EQ(expectMaterialRuns(f.items).size(), 5u);
 }
 
+// A centre moved out of range at run time (infinities that meet) gives a NaN
+// distance; the sorts must still see a strict weak order and put it farthest.
+TEST(RenderSorting, NotANumberDistancesSortAsFarthest) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const auto withNaNs = [&](SortFixture& f) {
+        for (size_t i = 0; i < f.models.size(); i += 3) f.models[i]->worldCentre.y = nan;
+    };
+    const auto isFar = [](const RenderItem& item) { return std::isnan(item.model->worldCentre.y); };
+
+    SortFixture farToNear(90, 1);
+    withNaNs(farToNear);
+    sortFarToNear(farToNear.items, kEye);
+    for (size_t i = 0; i < 30; ++i) EXPECT_TRUE(isFar(farToNear.items[i])) << "at " << i;
+    for (size_t i = 1; i < farToNear.items.size(); ++i)
+        EXPECT_GE(distanceSquared(farToNear.items[i - 1], kEye), distanceSquared(farToNear.items[i], kEye)) << i;
+
+    SortFixture nearToFar(90, 2);
+    withNaNs(nearToFar);
+    sortByMaterialNearToFar(nearToFar.items, kEye);
+    for (const auto& [begin, end] : expectMaterialRuns(nearToFar.items)) {
+        bool farSeen = false;
+        for (size_t i = begin; i < end; ++i) {
+            EXPECT_FALSE(farSeen && !isFar(nearToFar.items[i])) << "a finite distance after NaN at " << i;
+            farSeen = farSeen || isFar(nearToFar.items[i]);
+            if (i > begin) {
+                EXPECT_LE(distanceSquared(nearToFar.items[i - 1], kEye), distanceSquared(nearToFar.items[i], kEye))
+                    << i;
+            }
+        }
+    }
+}
+
 struct LightCase {
     const char* name;
     std::vector<uint32_t> types;      // one light per entry, in table order
@@ -248,6 +282,11 @@ constexpr uint32_t P = Light::kPoint, S = Light::kSpot, D = Light::kDirectional,
 INSTANTIATE_TEST_SUITE_P(
     Tables, RenderLightSelection,
     ::testing::Values(
+        LightCase{"ALightAtNotANumberComesLast",
+                  {P, P, P},
+                  {std::numeric_limits<float>::quiet_NaN(), 2, 1},
+                  8,
+                  {2, 1, 0}},
         LightCase{"TenPointLightsGiveTheEightNearest",
                   {P, P, P, P, P, P, P, P, P, P},
                   {7, 2, 9, 1, 10, 4, 3, 8, 6, 5},

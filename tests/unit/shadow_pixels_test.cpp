@@ -289,5 +289,28 @@ TEST_F(ShadowPixels, VisibleVolumesOutlineTheVolumesOnTopOfTheFrame) {
     for (size_t i = 0; i < with.size(); ++i) ASSERT_GE(with[i], without[i]) << "byte " << i;
 }
 
+// A light of type 1 lights nothing, but when it casts shadows its volumes are
+// built and shown like any other light's.
+TEST_F(ShadowPixels, VisibleVolumesOfALightOfTypeOne) {
+    ShadowScene stage;
+    stage.addOccluder(translation(0, 0, 2));
+    stage.addLight(Light::kIgnored, Vec4(3, 0, 5, 1), Colour(1, 1, 1, 1));
+    stage.s.finish();
+    renderScene(1);
+    const std::vector<uint8_t> without = context.pixels();
+    EXPECT_TRUE(near(groundAt(2, 0), Rgba{kAmbientOnly, kAmbientOnly, kAmbientOnly, 255}));
+    stage.s.tables().showShadowVolumes = true;
+    renderScene(2);
+    const std::vector<uint8_t> with = context.pixels();
+    // The bounding-box overlay adds grey; the volumes' outlines add red
+    // (front caps), green (back caps) or cyan (sides).
+    size_t tinted = 0;
+    for (size_t i = 0; i < with.size(); i += 4) {
+        const int r = with[i] - without[i], g = with[i + 1] - without[i + 1], b = with[i + 2] - without[i + 2];
+        tinted += std::abs(r - b) >= 2 || std::abs(g - r) >= 2;
+    }
+    EXPECT_GT(tinted, 20u);
+}
+
 } // namespace
 } // namespace vantolux

@@ -203,7 +203,13 @@ TEST_P(ShellLoadFailure, EndsWithCodeOneAndOneMessageOutsidePreview) {
     EXPECT_EQ(stage.loading.runs(), 1u) << "the loading display was shown and closed";
     EXPECT_EQ(stage.messageBox.shown().size(), c.messageBox ? 1u : 0u);
     if (c.messageBox) {
-        EXPECT_EQ(stage.messageBox.shown()[0].text.rfind("The screen saver could not be loaded: ", 0), 0u);
+        // Plain words first, the detail after them.
+        const std::string& text = stage.messageBox.shown()[0].text;
+        EXPECT_EQ(text.rfind("This screen saver's data is damaged or incomplete", 0), 0u) << text;
+        EXPECT_NE(text.find("A fresh copy of the screen saver from its author will fix this."), std::string::npos);
+        const size_t detail = text.find("\n\nThe screen saver could not be loaded: ");
+        ASSERT_NE(detail, std::string::npos) << text;
+        EXPECT_GT(text.size(), detail + std::string("\n\nThe screen saver could not be loaded: ").size());
         EXPECT_EQ(stage.messageBox.shown()[0].caption, "Vantolux");
     }
     EXPECT_EQ(count("The screen saver could not be loaded: "), 1u);

@@ -256,6 +256,45 @@ TEST_F(TextureLoad, NextRecordStartsRightAfterTheImage) {
     }
 }
 
+// The package's textures share one pixel budget: an image beyond what is
+// left fails like a damaged one (empty texture, budget untouched), is still
+// read to its end, and the next record reads.
+TEST_F(TextureLoad, ImagesBeyondThePackageBudgetFailAndAreReadPast) {
+    for (const char* tag : {"PNG ", "JPEG"}) {
+        SCOPED_TRACE(tag);
+        const bool jpeg = tag[0] == 'J';
+        const Bytes first = record("", jpeg ? "JPEG" : "PNG ", jpeg ? kDownloadedJpeg : kEmbedded);
+        const uint64_t firstBytes = jpeg ? 64 : kEmbeddedPixels.size();
+        Bytes bytes = first;
+        const Bytes second = record("", "PNG ", kDownloadedPng);
+        bytes.insert(bytes.end(), second.begin(), second.end());
+
+        MemoryInputStream memory(bytes);
+        CountingInputStream package(memory);
+        uint64_t budget = firstBytes - 1;
+        Texture a, b;
+        a.load(package, &budget);
+        EXPECT_EQ(a.width, 0u);
+        EXPECT_TRUE(a.pixels.empty());
+        EXPECT_EQ(budget, firstBytes - 1);
+        EXPECT_EQ(package.position(), first.size());
+        b.load(package, &budget);
+        EXPECT_EQ(b.pixels, Bytes{77});
+        EXPECT_EQ(budget, firstBytes - 2);
+    }
+}
+
+TEST_F(TextureLoad, ADownloadIsChargedInPlaceOfTheEmbeddedImage) {
+    const std::string address = "http://images.example.test/a.png";
+    http_.bodies[address] = kDownloadedPng;
+    uint64_t budget = kEmbeddedPixels.size();
+    const Bytes bytes = record(address, "PNG ", kEmbedded);
+    MemoryInputStream stream(bytes);
+    texture_.load(stream, &budget);
+    EXPECT_EQ(texture_.pixels, Bytes{77});
+    EXPECT_EQ(budget, kEmbeddedPixels.size() - 1);
+}
+
 TEST_F(TextureLoad, ImageCutShortInThePackageRaisesPackageError) {
     const Bytes whole = record("", "PNG ", kEmbedded);
     const Bytes cut(whole.begin(), whole.end() - 10);

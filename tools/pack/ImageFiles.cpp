@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "io/MemoryInputStream.h"
+#include "render/ImageDecoder.h"
+
 namespace vantolux::pack {
 
 namespace {
@@ -45,13 +48,31 @@ std::string checkJpeg(const std::vector<uint8_t>& bytes, ImageFacts& facts) {
     return {};
 }
 
-} // namespace
+// The runtime's own decode, with its limits: an image it would refuse (too
+// large, an unusable layout, too many scans) is refused here, not shipped.
+std::string checkDecodes(const std::vector<uint8_t>& bytes, ImageKind kind) {
+    MemoryInputStream stream(bytes);
+    Image image;
+    std::string failure;
+    if (!(kind == ImageKind::kJpeg ? decodeJpeg(stream, image, &failure) : decodePng(stream, image, &failure)))
+        return "the image cannot be used: " + failure;
+    if (stream.position() != bytes.size())
+        return "the image ends " + std::to_string(bytes.size() - stream.position()) + " bytes before the file does";
+    return {};
+}
 
-std::string checkImage(const std::vector<uint8_t>& bytes, ImageFacts& facts) {
+std::string checkLayout(const std::vector<uint8_t>& bytes, ImageFacts& facts) {
     if (bytes.size() >= sizeof kPngSignature && std::memcmp(bytes.data(), kPngSignature, 8) == 0)
         return checkPng(bytes, facts);
     if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return checkJpeg(bytes, facts);
     return "not a PNG or JPEG file";
+}
+
+} // namespace
+
+std::string checkImage(const std::vector<uint8_t>& bytes, ImageFacts& facts) {
+    std::string problem = checkLayout(bytes, facts);
+    return problem.empty() ? checkDecodes(bytes, facts.kind) : problem;
 }
 
 } // namespace vantolux::pack

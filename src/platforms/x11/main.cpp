@@ -42,7 +42,7 @@ int storeSettings(const SaverInvocation& invocation, const std::string& program,
         outcome = loadScreenSaver(program, &progress, store, settingsRoot());
     });
     if (!outcome.loaded) {
-        std::fprintf(stderr, "vantolux: the screen saver could not be loaded: %s\n", outcome.problem.c_str());
+        std::fprintf(stderr, "vantolux: %s\n", loadFailureMessage(outcome.problem).c_str());
         return 1;
     }
     for (const auto& [path, value] : invocation.settings) {
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
             outcome = loadScreenSaver(program, &progress, store, settingsRoot());
         });
         if (!outcome.loaded) {
-            messageBox.show(("The screen saver could not be loaded: " + outcome.problem).c_str(), "Vantolux");
+            messageBox.show(loadFailureMessage(outcome.problem).c_str(), "Vantolux");
             return 1;
         }
         printConfiguration(store);
