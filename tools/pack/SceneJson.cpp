@@ -73,19 +73,6 @@ void readBackground(const std::optional<Field>& field, const SceneContext& conte
         b.colour.setKeys({{0, context.lastFrame, Colour(0, 0, 0, 1)}});
 }
 
-// The package checks run on the built tables; their offsets mean nothing yet.
-void collectWarnings(AuthoredScene& out) {
-    for (const TextureRecord& record : out.textures) {
-        Texture& texture = *out.tables.textures.emplace_back(std::make_unique<Texture>());
-        texture.opaque = record.opaque;
-        texture.downloadAddress = record.downloadAddress;
-    }
-    for (std::string problem : validatePackage(out.tables, PackageLayout{})) {
-        const std::string prefix = "offset 0: ";
-        if (problem.rfind(prefix, 0) == 0) problem.erase(0, prefix.size());
-        out.warnings.push_back(problem);
-    }
-}
 
 } // namespace
 
@@ -150,6 +137,20 @@ std::vector<uint8_t> packageBytes(const AuthoredScene& scene) {
     VectorOutputStream out;
     writePackage(out, scene.tables, scene.textures, scene.themeSelector, scene.settings);
     return out.take();
+}
+
+// The package checks run on the built tables; their offsets mean nothing yet.
+void collectWarnings(AuthoredScene& out) {
+    for (const TextureRecord& record : out.textures) {
+        Texture& texture = *out.tables.textures.emplace_back(std::make_unique<Texture>());
+        texture.opaque = record.opaque;
+        texture.downloadAddress = record.downloadAddress;
+    }
+    for (std::string problem : validatePackage(out.tables, PackageLayout{})) {
+        const std::string prefix = "offset 0: ";
+        if (problem.rfind(prefix, 0) == 0) problem.erase(0, prefix.size());
+        out.warnings.push_back(problem);
+    }
 }
 
 } // namespace vantolux::pack

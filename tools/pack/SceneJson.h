@@ -37,6 +37,10 @@ void buildScene(const nlohmann::json& description, const std::filesystem::path& 
 // JSON.
 void loadSceneFile(const std::filesystem::path& file, AuthoredScene& out);
 
+// Adds the package's own checks on the built tables to `out.warnings` (and
+// the texture table entries they count); called once a scene is complete.
+void collectWarnings(AuthoredScene& out);
+
 // The inflated package bytes of a scene.
 std::vector<uint8_t> packageBytes(const AuthoredScene& scene);
 

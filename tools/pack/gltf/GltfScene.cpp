@@ -5,7 +5,6 @@
 #include <glm/gtc/constants.hpp>
 
 #include "pack/MeshBuild.h"
-#include "scene/PackageValidation.h"
 
 namespace vantolux::pack::gltf {
 
@@ -96,19 +95,6 @@ void addDefaultStage(const ImportSummary& summary, uint32_t theme, uint32_t fps,
     t.ambient.setKeys({{0, last, Colour(0.2f, 0.2f, 0.2f, 1.0f)}});
 }
 
-void addValidationWarnings(AuthoredScene& out) {
-    for (const TextureRecord& record : out.textures) {
-        Texture& texture = *out.tables.textures.emplace_back(std::make_unique<Texture>());
-        texture.opaque = record.opaque;
-        texture.downloadAddress = record.downloadAddress;
-    }
-    for (std::string problem : validatePackage(out.tables, PackageLayout{})) {
-        const std::string prefix = "offset 0: ";
-        if (problem.rfind(prefix, 0) == 0) problem.erase(0, prefix.size());
-        out.warnings.push_back(problem);
-    }
-}
-
 void loadGltfScene(const std::filesystem::path& file, const GltfSceneOptions& options, AuthoredScene& out) {
     GltfDocument document;
     loadGltfFile(file, document);
@@ -126,7 +112,7 @@ void loadGltfScene(const std::filesystem::path& file, const GltfSceneOptions& op
     const uint32_t last = p.frameCount - 1;
     out.tables.background.colour.setKeys({{0, last, options.background.value_or(Colour(0.08f, 0.09f, 0.11f, 1.0f))}});
     out.settings.setInteger(0);
-    addValidationWarnings(out);
+    collectWarnings(out);
 }
 
 } // namespace vantolux::pack::gltf

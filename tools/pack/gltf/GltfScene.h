@@ -28,7 +28,4 @@ void addDefaultStage(const ImportSummary& summary, uint32_t theme, uint32_t fps,
 // the file.
 void loadGltfScene(const std::filesystem::path& file, const GltfSceneOptions& options, AuthoredScene& out);
 
-// The package's own checks on the built tables, as warnings.
-void addValidationWarnings(AuthoredScene& out);
-
 } // namespace vantolux::pack::gltf
