@@ -38,4 +38,11 @@ private:
     uint64_t position_;
 };
 
+// Where an error found while reading `stream` lies: only a counting stream
+// knows its position, so any other stream reports offset 0.
+inline uint64_t offsetInPackage(const InputStream& stream) {
+    const auto* counting = dynamic_cast<const CountingInputStream*>(&stream);
+    return counting ? counting->position() : 0;
+}
+
 } // namespace vantolux

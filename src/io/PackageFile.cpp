@@ -48,6 +48,17 @@ PackageLocation openPackage(const std::string& path) {
                                std::to_string(location.fileSize) + ")",
                            0);
 
+    if (location.inflatedSize > kMaxInflatedPackage)
+        throw PackageError("'" + path + "' names a scene package of " + std::to_string(location.inflatedSize) +
+                               " inflated bytes, more than the " + std::to_string(kMaxInflatedPackage) +
+                               " a saver loads",
+                           0);
+    if (location.inflatedSize > uint64_t(location.compressedSize) * kMaxDeflateExpansion)
+        throw PackageError("'" + path + "' names a scene package of " + std::to_string(location.inflatedSize) +
+                               " inflated bytes, more than its " + std::to_string(location.compressedSize) +
+                               " compressed bytes can hold",
+                           0);
+
     if (std::fseek(file, -long(kPackageTrailerSize + location.compressedSize), SEEK_END) != 0)
         throw PackageError("cannot seek to the package in '" + path + "'", 0);
     uint8_t header[2];

@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include "io/PackageFile.h"
 #include "io/StreamFields.h"
 
 namespace vantolux {
@@ -55,6 +56,9 @@ void writePackage(OutputStream& stream, const SceneTables& tables, const std::ve
 }
 
 std::vector<uint8_t> compressPackage(const std::vector<uint8_t>& package, bool syncFlush) {
+    if (package.size() > kMaxInflatedPackage)
+        throw std::length_error("the scene package is " + std::to_string(package.size()) +
+                                " bytes, more than the " + std::to_string(kMaxInflatedPackage) + " a saver loads");
     z_stream z{};
     if (deflateInit(&z, Z_BEST_COMPRESSION) != Z_OK) throw std::runtime_error("deflateInit failed");
     std::vector<uint8_t> out(deflateBound(&z, static_cast<uLong>(package.size())) + 16);

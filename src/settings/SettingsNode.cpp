@@ -55,10 +55,8 @@ void SettingsNode::read(InputStream& stream) { readAt(stream, 0); }
 
 void SettingsNode::readAt(InputStream& stream, uint32_t depth) {
     if (depth > kMaxDepth) {
-        // Only a counting stream knows where we are; others report offset 0.
-        const auto* counting = dynamic_cast<const CountingInputStream*>(&stream);
         throw PackageError("settings nested deeper than " + std::to_string(kMaxDepth) + " levels",
-                           counting ? counting->position() : 0);
+                           offsetInPackage(stream));
     }
     kind_ = readI32(stream);
     if (kind_ == kInteger) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 
 #include "io/CountingInputStream.h"
@@ -74,7 +75,22 @@ TEST(OpenPackage, RefusesFilesWithoutAPackage) {
     bytes[100 - 50] = 0x00;  // not a zlib header byte
     notZlib.write(bytes);
 
-    for (const TempFile* file : {&missing, &tiny, &plain, &notZlib}) {
+    // A real stream whose trailer claims more than any saver loads, and one
+    // claiming more than its compressed bytes could ever inflate to.
+    auto withInflatedSize = [](const char* name, uint32_t inflated) {
+        ContainerFile f(randomBytes(5000, 5));
+        std::vector<uint8_t> bytes = randomBytes(3000, 7);
+        bytes.insert(bytes.end(), f.container.begin(), f.container.end());
+        std::memcpy(bytes.data() + bytes.size() - 4, &inflated, 4);
+        auto file = std::make_unique<TempFile>(name);
+        file->write(bytes);
+        return file;
+    };
+    const auto overCap = withInflatedSize("overcap.scr", kMaxInflatedPackage + 1);
+    const uint32_t compressed = uint32_t(ContainerFile(randomBytes(5000, 5)).container.size() - kPackageTrailerSize);
+    const auto impossible = withInflatedSize("impossible.scr", uint32_t(compressed * kMaxDeflateExpansion + 1));
+
+    for (const TempFile* file : {&missing, &tiny, &plain, &notZlib, overCap.get(), impossible.get()}) {
         try {
             openPackage(file->path());
             ADD_FAILURE() << file->path() << " was accepted";
@@ -280,6 +296,44 @@ TEST(PackageStreams, StringsReadInBlocksMatchTheirBytes) {
         EXPECT_EQ(e.offset(), bytes.size());
         EXPECT_NE(e.message().find("past the end of the package"), std::string::npos) << e.what();
     }
+}
+
+// A string field may be as long as the cap and no longer, whether it is read
+// from the package's inflated blocks or byte by byte from memory; the one
+// refused is reported where it starts and never stored whole.
+TEST(PackageStreams, StringFieldsAreCappedAtTheirLimit) {
+    const std::string longest(kMaxStringField, 'x');
+    VectorOutputStream written;
+    writeU8(written, 7);
+    writeString(written, longest);
+    const uint64_t secondStart = written.bytes().size();
+    std::vector<uint8_t> bytes = written.bytes();
+    bytes.insert(bytes.end(), kMaxStringField + 1, 'y');  // one byte too many, then a terminator
+    bytes.push_back(0);
+
+    ContainerFile f(bytes);
+    PackageLocation location = openPackage(f.file.path());
+    PackageInputStream package(location.file.get(), InflateFileReader::kDefaultBufferSize, location.inflatedSize);
+    MemoryInputStream memory(bytes);
+    for (InputStream* source : std::initializer_list<InputStream*>{&package, &memory}) {
+        CountingInputStream stream(*source);
+        EXPECT_EQ(readU8(stream), 7);
+        EXPECT_EQ(readString(stream), longest);
+        try {
+            readString(stream);
+            ADD_FAILURE() << "an over-long string was read";
+        } catch (const PackageError& e) {
+            EXPECT_EQ(e.offset(), secondStart);
+            EXPECT_NE(e.message().find("longer than 65536 bytes"), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(PackageWriting, RefusesWhatNoReaderWouldAccept) {
+    VectorOutputStream written;
+    EXPECT_THROW(writeString(written, std::string(kMaxStringField + 1, 'x')), std::length_error);
+    EXPECT_TRUE(written.bytes().empty());
+    EXPECT_NO_THROW(writeString(written, std::string(kMaxStringField, 'x')));
 }
 
 TEST(MemoryInputStream, DeliversFewerBytesAtTheEnd) {
