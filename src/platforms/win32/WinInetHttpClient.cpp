@@ -29,24 +29,6 @@ struct InternetHandle {
     InternetHandle& operator=(const InternetHandle&) = delete;
 };
 
-// The whole body, received before open() returns: a body that did not arrive
-// complete is no download at all, and the embedded picture stays.
-class BufferedHttpRequest final : public HttpRequest {
-public:
-    explicit BufferedHttpRequest(std::vector<uint8_t> body) : body_(std::move(body)) {}
-
-    uint32_t read(void* buffer, uint32_t length) override {
-        const size_t n = std::min<size_t>(length, body_.size() - position_);
-        if (n > 0) std::memcpy(buffer, body_.data() + position_, n);
-        position_ += n;
-        return static_cast<uint32_t>(n);
-    }
-
-private:
-    std::vector<uint8_t> body_;
-    size_t position_ = 0;
-};
-
 bool declaredLength(HINTERNET request, uint64_t& length) {
     char text[32] = {};
     DWORD size = sizeof(text);
@@ -140,7 +122,7 @@ std::unique_ptr<HttpRequest> WinInetHttpClient::open(const std::string& url) {
         Log::message("Download failed: no memory for the body");
         return nullptr;
     }
-    return std::make_unique<BufferedHttpRequest>(std::move(body));
+    return std::make_unique<ReceivedHttpRequest>(std::move(body));
 }
 
 } // namespace vantolux

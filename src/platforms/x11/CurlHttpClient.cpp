@@ -20,22 +20,6 @@ bool curlReady() {
     return ready;
 }
 
-class BufferedHttpRequest final : public HttpRequest {
-public:
-    explicit BufferedHttpRequest(std::vector<uint8_t> body) : body_(std::move(body)) {}
-
-    uint32_t read(void* buffer, uint32_t length) override {
-        const size_t n = std::min<size_t>(length, body_.size() - position_);
-        if (n > 0) std::memcpy(buffer, body_.data() + position_, n);
-        position_ += n;
-        return static_cast<uint32_t>(n);
-    }
-
-private:
-    std::vector<uint8_t> body_;
-    size_t position_ = 0;
-};
-
 struct Transfer {
     std::vector<uint8_t> body;
     uint64_t maxBodyBytes = 0;
@@ -116,7 +100,7 @@ std::unique_ptr<HttpRequest> CurlHttpClient::open(const std::string& url) {
         Log::message("Download failed: HTTP status %ld", status);
         return nullptr;
     }
-    return std::make_unique<BufferedHttpRequest>(std::move(transfer.body));
+    return std::make_unique<ReceivedHttpRequest>(std::move(transfer.body));
 }
 
 } // namespace vantolux
