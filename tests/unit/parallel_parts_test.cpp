@@ -157,10 +157,11 @@ TEST(PartHelpers, PartsWithoutAHelperRunOnTheCallingThread) {
             if (std::this_thread::get_id() == s.caller) ++s.onCaller;
         }, &seen);
         EXPECT_EQ(seen.parts.load(), 15u);
-        // The caller takes every part no helper takes (and may take more
-        // when a helper starts late).
-        EXPECT_GE(seen.onCaller.load(), 4u - startable);
-        if (startable == 0) EXPECT_EQ(seen.onCaller.load(), 4u);
+        // Parts go to whoever asks first, so a started helper may take
+        // several; with no helper at all the caller does every one.
+        if (startable == 0) {
+            EXPECT_EQ(seen.onCaller.load(), 4u);
+        }
     }
 }
 
