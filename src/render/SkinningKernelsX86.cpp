@@ -38,6 +38,9 @@ __attribute__((target("avx2,fma"))) inline __m256 skinVertex(__m256 head, const 
     const __m256 y = _mm256_permutevar8x32_ps(head, _mm256_setr_epi32(1, 1, 1, 1, 4, 4, 4, 4));
     const __m256 z = _mm256_permutevar8x32_ps(head, _mm256_setr_epi32(2, 2, 2, 2, 5, 5, 5, 5));
     __m256 sum = _mm256_setzero_ps();
+    // Unrolled, so the four influences need no loop counter and the
+    // processor sees them as one straight run of loads and multiply-adds.
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
         // -1 (no influence) wraps to a large index and is skipped with the rest.
         const auto bone = uint32_t(record.bones[i]);
@@ -85,6 +88,7 @@ __attribute__((target("avx2,fma"))) Box skinSubMeshAvx2(SubMesh& subMesh, size_t
         if (start + kBatch <= weighted) {
             // The common case: eight weighted vertices, their bone sums
             // computed before any is stored, so the processor overlaps them.
+#pragma GCC unroll 8
             for (size_t b = 0; b < kBatch; ++b)
                 sums[b] = skinVertex(vertexHead(in[start + b]), records[start + b], skins, skinCount);
         } else {
