@@ -107,7 +107,14 @@ StringValue fromJson(const nlohmann::json& entry) {
     return value;
 }
 
-std::string shown(const StringValue& value) { return value.present ? "\"" + utf8(value.text) + "\"" : "not set"; }
+std::string shown(const StringValue& value) {
+    if (!value.present) return "not set";
+    // Appended piece by piece: gcc 12 at -O3 warns (wrongly) about "\"" + text.
+    std::string out(1, '"');
+    out += utf8(value.text);
+    out += '"';
+    return out;
+}
 
 bool samePath(const std::wstring& a, const std::wstring& b) {
     return CompareStringOrdinal(a.c_str(), int(a.size()), b.c_str(), int(b.size()), TRUE) == CSTR_EQUAL;
