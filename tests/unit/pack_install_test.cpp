@@ -204,9 +204,18 @@ TEST_F(PosixInstall, UninstallRestoresThePreferencesExactlyAndRemovesWhatItAdded
     EXPECT_FALSE(fs::exists(folder / "vantolux-atom"));
     EXPECT_FALSE(fs::exists(folder / "vantolux-atom.xml"));
     EXPECT_FALSE(fs::exists(folder / "vantolux-atom.install"));
-    EXPECT_FALSE(fs::exists(home / ".local" / "share" / "vantolux"));
-    EXPECT_TRUE(fs::exists(home / ".local" / "share"));
+    // The folders the install made go too, and no others.
+    EXPECT_FALSE(fs::exists(home / ".local"));
+    EXPECT_TRUE(fs::exists(home));
     EXPECT_NE(out.find("removed from the programs of"), std::string::npos) << out;
+}
+
+TEST_F(PosixInstall, UninstallKeepsFoldersThatWereThereBefore) {
+    fs::create_directories(home / ".local" / "share" / "applications");
+    installed();
+    uninstalled();
+    EXPECT_FALSE(fs::exists(home / ".local" / "share" / "vantolux"));
+    EXPECT_TRUE(fs::exists(home / ".local" / "share" / "applications"));
 }
 
 TEST_F(PosixInstall, UninstallKeepsLinesTheUserChangedSinceAndOtherSavers) {

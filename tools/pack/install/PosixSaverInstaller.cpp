@@ -65,7 +65,13 @@ void PosixSaverInstaller::install(const InstallItem& item, const std::string& na
         }
     }
 
+    // The outermost folder this install makes is recorded, so uninstall
+    // takes away exactly the folders it made (an earlier install's stays).
     std::error_code error;
+    fs::path outermost;
+    for (fs::path at = folder(); !at.empty() && at != at.parent_path() && !fs::exists(at, error); at = at.parent_path())
+        outermost = at;
+    if (!outermost.empty() && !done.contains("created")) done["created"] = outermost.string();
     fs::create_directories(folder(), error);
     if (error) throw std::runtime_error("cannot create '" + folder().string() + "': " + error.message());
     replaceFile(saver, *bytes, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -147,7 +153,14 @@ void PosixSaverInstaller::uninstall(const std::string& name, std::ostream& out) 
     std::error_code error;
     fs::remove(record, error);
     out << "removed " << record.string() << "\n";
-    removeEmptyFolders(folder(), dataHome_);
+    // Empty folders go up to the outermost one the install made.
+    fs::path stop = dataHome_;
+    if (done.contains("created") && done["created"].is_string()) {
+        const fs::path created = done["created"].get<std::string>();
+        const fs::path relative = folder().lexically_relative(created);
+        if (!relative.empty() && *relative.begin() != "..") stop = created.parent_path();
+    }
+    removeEmptyFolders(folder(), stop);
 }
 
 } // namespace vantolux::pack
