@@ -29,3 +29,32 @@ add_compile_options(-Wno-format)
 # assembler turns every aligned vector move into an unaligned one, which is
 # as fast on aligned data and never faults.
 add_compile_options(-Wa,-muse-unaligned-vector-move)
+
+# Resource scripts go through MinGW's windres.
+enable_language(RC)
+
+# The program icon is drawn at build time by a script of the project's own.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(VANTOLUX_ICON ${CMAKE_BINARY_DIR}/resources/vantolux.ico)
+add_custom_command(OUTPUT ${VANTOLUX_ICON}
+                   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/resources
+                   COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/resources/make-icon.py ${VANTOLUX_ICON}
+                   DEPENDS ${PROJECT_SOURCE_DIR}/resources/make-icon.py
+                   COMMENT "Drawing the program icon")
+add_custom_target(vantolux_icon DEPENDS ${VANTOLUX_ICON})
+
+# vantolux_program_info(TARGET FILE_NAME DESCRIPTION): gives a program the icon
+# and version information (product "Vantolux", the project's version, its own
+# description), which Explorer shows in the file's properties.
+function(vantolux_program_info target file_name description)
+  set(VANTOLUX_RC_DESCRIPTION "${description}")
+  set(VANTOLUX_RC_FILE_NAME "${file_name}")
+  get_filename_component(VANTOLUX_RC_INTERNAL_NAME ${file_name} NAME_WE)
+  set(info ${CMAKE_CURRENT_BINARY_DIR}/${target}-info.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/src/platforms/win32/ProgramInfo.rc.in ${info} @ONLY)
+  set_source_files_properties(${info} PROPERTIES OBJECT_DEPENDS ${VANTOLUX_ICON})
+  target_sources(${target} PRIVATE ${info})
+  # The resource script includes ResourceIds.h from the source tree.
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  add_dependencies(${target} vantolux_icon)
+endfunction()

@@ -1,5 +1,6 @@
 #include "pack/PackCommand.h"
 #include "pack/XScreenSaverConfig.h"
+#include "pack/install/SaverInstaller.h"
 
 #include <filesystem>
 #include <fstream>
@@ -12,13 +13,17 @@ namespace vantolux::pack {
 
 const char* const kPackUsage =
     "usage: vantolux-pack SCENE.json|MODEL.gltf|MODEL.glb -o OUT [--runtime EXE] [--raw] [--sync-flush]\n"
-    "                     [--xscreensaver-config XML]\n"
+    "                     [--xscreensaver-config XML] [--install]\n"
+    "       vantolux-pack --uninstall NAME\n"
     "  -o OUT         where to write the result\n"
     "  --runtime EXE  write a copy of EXE with the package container appended\n"
     "  --raw          write the inflated package bytes instead of a container\n"
     "  --sync-flush   end the compressed stream at a sync flush, with no final block\n"
     "  --xscreensaver-config XML  also write an XScreenSaver description of the saver\n"
     "                 (sliders and check boxes that pass --set to it)\n"
+    "  --install      install the saver (with --runtime) for this user and make the system use it\n"
+    "                 (Windows: the active screen saver; Linux: in XScreenSaver's list)\n"
+    "  --uninstall NAME  undo the install of the saver NAME (its title or installed name)\n"
     "  glTF input only (the file becomes the whole scene):\n"
     "  --theme logo|movie|dynamics  (default logo)   --fps N  (default 30)\n"
     "  --title TEXT (default the file name)  --author TEXT  --web URL\n"
@@ -68,6 +73,11 @@ std::optional<PackOptions> parsePackArguments(const std::vector<std::string>& ar
             if (!value(options.runtime)) return std::nullopt;
         } else if (a == "--xscreensaver-config") {
             if (!value(options.xscreensaverConfig)) return std::nullopt;
+        } else if (a == "--uninstall") {
+            if (!value(options.uninstall)) return std::nullopt;
+            if (options.uninstall.empty()) return error = "--uninstall needs a name", std::nullopt;
+        } else if (a == "--install") {
+            options.install = true;
         } else if (isGltfOption(a)) {
             std::string v;
             if (!value(v)) return std::nullopt;
@@ -87,10 +97,16 @@ std::optional<PackOptions> parsePackArguments(const std::vector<std::string>& ar
         }
     }
     if (options.help) return options;
+    if (!options.uninstall.empty()) {
+        if (!options.scene.empty() || !options.output.empty() || options.install)
+            error = "--uninstall takes only the name of an installed saver";
+        return error.empty() ? std::optional<PackOptions>(options) : std::nullopt;
+    }
     if (options.scene.empty()) error = "no scene file given";
     else if (options.output.empty()) error = "no output given (-o OUT)";
     else if (options.raw && !options.runtime.empty()) error = "--raw and --runtime do not go together";
     else if (options.raw && options.syncFlush) error = "--raw and --sync-flush do not go together";
+    else if (options.install && options.runtime.empty()) error = "--install needs a finished saver (--runtime EXE)";
     if (!error.empty()) return std::nullopt;
     return options;
 }
@@ -115,6 +131,16 @@ int runPack(const std::vector<std::string>& arguments, std::ostream& out, std::o
         out << kPackUsage;
         return kExitOk;
     }
+    if (!options->uninstall.empty()) {
+        try {
+            const std::unique_ptr<SaverInstaller> installer = makeSaverInstaller();
+            installer->uninstall(installer->installedName(options->uninstall, options->uninstall), out);
+        } catch (const std::exception& e) {
+            err << "vantolux-pack: " << e.what() << "\n";
+            return kExitBadInput;
+        }
+        return kExitOk;
+    }
     try {
         AuthoredScene scene;
         try {
@@ -132,11 +158,15 @@ int runPack(const std::vector<std::string>& arguments, std::ostream& out, std::o
         for (const std::string& warning : scene.warnings) err << options->scene << ": warning: " << warning << "\n";
 
         // The description is made first: a setting it refuses leaves no saver behind.
+        const std::vector<uint8_t> package = packageBytes(scene);
         std::string xml;
         if (!options->xscreensaverConfig.empty())
-            xml = xscreensaverConfig(packageBytes(scene), std::filesystem::path(options->output).filename().string());
+            xml = xscreensaverConfig(package, std::filesystem::path(options->output).filename().string());
+        // The installer is made first too: an environment it cannot use
+        // stops the run before anything is written.
+        const std::unique_ptr<SaverInstaller> installer = options->install ? makeSaverInstaller() : nullptr;
         const std::vector<uint8_t> runtime = options->runtime.empty() ? std::vector<uint8_t>() : readBytes(options->runtime);
-        writeBytes(options->output, packOutput(packageBytes(scene), *options, runtime));
+        writeBytes(options->output, packOutput(package, *options, runtime));
         if (!options->runtime.empty()) {
             // The result is a program like the runtime: keep its permissions.
             // (Set after the rename; the file is complete either way.)
@@ -144,6 +174,13 @@ int runPack(const std::vector<std::string>& arguments, std::ostream& out, std::o
         }
         if (!options->xscreensaverConfig.empty())
             writeBytes(options->xscreensaverConfig, std::vector<uint8_t>(xml.begin(), xml.end()));
+        if (installer) {
+            const std::string& title = scene.tables.playback.title;
+            const InstallItem item{options->output, title,
+                                   [&](const std::string& program) { return xscreensaverConfig(package, program); }};
+            installer->install(item, installer->installedName(title, std::filesystem::path(options->output).stem().string()),
+                               out);
+        }
     } catch (const std::exception& e) {
         err << "vantolux-pack: " << e.what() << "\n";
         return kExitBadInput;

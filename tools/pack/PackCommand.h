@@ -17,6 +17,8 @@ struct PackOptions {
     bool syncFlush = false;  // end the zlib stream at a sync flush, with no final block
     bool help = false;
     std::string xscreensaverConfig;  // where to write an XScreenSaver description, if anywhere
+    bool install = false;            // install the finished saver for this user
+    std::string uninstall;           // the installed saver to take out again (no scene then)
     // glTF input only.
     std::vector<std::pair<std::string, std::string>> gltfOptions;  // option, value as given
 };

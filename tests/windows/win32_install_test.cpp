@@ -1,0 +1,133 @@
+// vantolux-pack --install on Windows against the real registry (under Wine):
+// the saver copied to the user's folder, SCRNSAVE.EXE and ScreenSaveActive
+// set, and uninstall putting back exactly the values found before. The
+// values live under a key of the test's own, so a real desktop is untouched.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "pack/install/Win32SaverInstaller.h"
+
+namespace vantolux {
+namespace {
+
+namespace fs = std::filesystem;
+
+const wchar_t* const kKey = L"Software\\Vantolux\\Tests\\Desktop";
+
+std::optional<std::wstring> readValue(const wchar_t* name, DWORD* type = nullptr) {
+    wchar_t buffer[1024];
+    DWORD size = sizeof(buffer), found = 0;
+    if (RegGetValueW(HKEY_CURRENT_USER, kKey, name, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, &found,
+                     buffer, &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    if (type) *type = found;
+    return std::wstring(buffer);
+}
+
+void writeValue(const wchar_t* name, const std::wstring& value, DWORD type = REG_SZ) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
+                   DWORD((value.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+}
+
+class Win32Install : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
+        root = fs::temp_directory_path() / ("vantolux-install-" + std::to_string(GetCurrentProcessId()));
+        fs::create_directories(root);
+        saver = root / "built.scr";
+        std::ofstream(saver, std::ios::binary) << "MZ saver bytes";
+    }
+    void TearDown() override {
+        RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+    std::string install(const std::string& title) {
+        std::ostringstream out;
+        installer.install({saver.string(), title, nullptr}, installer.installedName(title, "built"), out);
+        return out.str();
+    }
+    std::string uninstall(const std::string& name) {
+        std::ostringstream out;
+        installer.uninstall(name, out);
+        return out.str();
+    }
+
+    fs::path root;
+    fs::path saver;
+    fs::path folder() const { return root / "Local" / "Vantolux" / "Screen Savers"; }
+    pack::Win32SaverInstaller installer{fs::temp_directory_path() /
+                                            ("vantolux-install-" + std::to_string(GetCurrentProcessId())) / "Local" /
+                                            "Vantolux" / "Screen Savers",
+                                        kKey, false};
+};
+
+TEST_F(Win32Install, MakesTheSaverTheActiveOneAndUninstallRestoresTheEarlierValues) {
+    writeValue(L"SCRNSAVE.EXE", L"%SystemRoot%\\system32\\Ribbons.scr", REG_EXPAND_SZ);
+    writeValue(L"ScreenSaveActive", L"0");
+
+    const std::string out = install("Vantolux Atom");
+    const fs::path installed = folder() / "Vantolux Atom.scr";
+    ASSERT_TRUE(fs::exists(installed)) << out;
+    EXPECT_EQ(fs::file_size(installed), fs::file_size(saver));
+    EXPECT_EQ(readValue(L"SCRNSAVE.EXE"), installed.wstring());
+    EXPECT_EQ(readValue(L"ScreenSaveActive"), L"1");
+    EXPECT_NE(out.find("SCRNSAVE.EXE to \""), std::string::npos) << out;
+    EXPECT_NE(out.find("(was \"%SystemRoot%\\system32\\Ribbons.scr\")"), std::string::npos) << out;
+
+    // A second install keeps the values from before the first as the ones to restore.
+    install("Vantolux Atom");
+    const std::string removed = uninstall("Vantolux Atom");
+    DWORD type = 0;
+    EXPECT_EQ(readValue(L"SCRNSAVE.EXE", &type), L"%SystemRoot%\\system32\\Ribbons.scr") << removed;
+    EXPECT_EQ(type, DWORD(REG_EXPAND_SZ));
+    EXPECT_EQ(readValue(L"ScreenSaveActive"), L"0");
+    EXPECT_FALSE(fs::exists(installed));
+    EXPECT_FALSE(fs::exists(root / "Local" / "Vantolux"));
+}
+
+TEST_F(Win32Install, ValuesThatWereNotThereAreRemovedAgain) {
+    install("Atom");
+    EXPECT_TRUE(readValue(L"SCRNSAVE.EXE").has_value());
+    uninstall("Atom");
+    EXPECT_FALSE(readValue(L"SCRNSAVE.EXE").has_value());
+    EXPECT_FALSE(readValue(L"ScreenSaveActive").has_value());
+}
+
+TEST_F(Win32Install, AnotherSaverChosenSinceIsLeftActive) {
+    install("Atom");
+    writeValue(L"SCRNSAVE.EXE", L"C:\\other.scr");
+    const std::string out = uninstall("Atom");
+    EXPECT_EQ(readValue(L"SCRNSAVE.EXE"), L"C:\\other.scr");
+    EXPECT_EQ(readValue(L"ScreenSaveActive"), L"1");
+    EXPECT_NE(out.find("names another saver now"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(folder() / "Atom.scr"));
+}
+
+TEST_F(Win32Install, NamesComeFromTheTitleAndAreSafeFileNames) {
+    EXPECT_EQ(installer.installedName("Vantolux: Atom?", "x"), "Vantolux Atom");
+    EXPECT_EQ(installer.installedName("..\\..\\Windows\\evil", "x"), "Windows evil");
+    EXPECT_EQ(installer.installedName("con", "x"), "con saver");
+    EXPECT_EQ(installer.installedName("***", "logo-saver"), "logo-saver");
+    EXPECT_EQ(installer.installedName("", ""), "Vantolux");
+}
+
+TEST_F(Win32Install, UninstallingWhatWasNeverInstalledIsAnError) {
+    std::ostringstream out;
+    EXPECT_THROW(installer.uninstall("Nothing", out), std::runtime_error);
+}
+
+} // namespace
+} // namespace vantolux

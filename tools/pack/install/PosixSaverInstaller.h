@@ -1,0 +1,30 @@
+#pragma once
+// --install on Linux: the saver and its XScreenSaver description go into
+// $XDG_DATA_HOME/vantolux/savers (else ~/.local/share/vantolux/savers), and
+// the saver is added to the programs list of ~/.xscreensaver. XScreenSaver
+// runs the command lines of that list; its settings dialog reads
+// descriptions only from its system folder, so the description is kept next
+// to the saver and the tool says how to copy it there.
+#include <filesystem>
+
+#include "pack/install/SaverInstaller.h"
+
+namespace vantolux::pack {
+
+class PosixSaverInstaller : public SaverInstaller {
+public:
+    PosixSaverInstaller(std::filesystem::path home, std::filesystem::path dataHome);
+
+    std::string installedName(const std::string& title, const std::string& fallback) const override;
+    void install(const InstallItem& item, const std::string& name, std::ostream& out) override;
+    void uninstall(const std::string& name, std::ostream& out) override;
+
+    std::filesystem::path folder() const { return dataHome_ / "vantolux" / "savers"; }
+    std::filesystem::path preferences() const { return home_ / ".xscreensaver"; }
+
+private:
+    std::filesystem::path home_;
+    std::filesystem::path dataHome_;
+};
+
+} // namespace vantolux::pack
