@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/WindowsMessages.h"
 #include "scene/SceneTables.h"
@@ -75,14 +76,23 @@ TEST(FramePacer, AFrameLateByMoreThanAPeriodStartsANewBeatInsteadOfBunching) {
     EXPECT_EQ(pacer.millisecondsToNextFrame(), 38u);
 }
 
-TEST(FramePacer, KeepsItsRateAcrossTheClockWrapping) {
-    test::InstalledScriptedClock clock(0xFFFFFFFFu - 400);
+// Frames taken by a tick every millisecond for a second from `start`.
+std::vector<int> framesOfASecond(uint32_t start, int32_t maxFps) {
+    test::InstalledScriptedClock clock(start);
     FramePacer pacer;
-    pacer.start(25);
-    uint32_t frames = 0;
+    pacer.start(maxFps);
+    std::vector<int> frames;
     for (int ms = 0; ms < 1000; ++ms, clock.advance(1))
-        if (pacer.frameDue()) ++frames;
-    EXPECT_EQ(frames, 25u);
+        if (pacer.frameDue()) frames.push_back(ms);
+    return frames;
+}
+
+TEST(FramePacer, KeepsItsBeatAcrossTheClockWrapping) {
+    const std::vector<int> plain = framesOfASecond(kStart, 25);
+    // 25 a second; the first tick and then each up to 10 ms early.
+    EXPECT_GE(plain.size(), 25u);
+    EXPECT_LE(plain.size(), 26u);
+    EXPECT_EQ(framesOfASecond(0xFFFFFFFFu - 400, 25), plain);
 }
 
 // --- Runs on the recording host --------------------------------------------
