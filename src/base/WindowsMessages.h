@@ -36,6 +36,7 @@ constexpr uint32_t kWmPaint = 0x000F;
 constexpr uint32_t kWmClose = 0x0010;
 constexpr uint32_t kWmQuit = 0x0012;
 constexpr uint32_t kWmEraseBkgnd = 0x0014;
+constexpr uint32_t kWmShowWindow = 0x0018;
 constexpr uint32_t kWmActivateApp = 0x001C;
 constexpr uint32_t kWmDisplayChange = 0x007E;
 constexpr uint32_t kWmKeyDown = 0x0100;
@@ -51,6 +52,26 @@ constexpr uint32_t kWmApp = 0x8000;
 
 // WM_POWERBROADCAST wParam: the computer is about to suspend.
 constexpr uint32_t kPbtApmSuspend = 4;
+// WM_POWERBROADCAST wParam: a power setting the window registered for
+// changed; lParam points to a PowerBroadcastSetting.
+constexpr uint32_t kPbtPowerSettingChange = 0x8013;
+
+// POWERBROADCAST_SETTING: the setting's GUID in its memory layout, the data's
+// length, then the data.
+struct PowerBroadcastSetting {
+    uint8_t setting[16];
+    uint32_t dataLength;
+    uint8_t data[4];
+};
+// GUID_CONSOLE_DISPLAY_STATE {6FE69556-704A-47A0-8F24-C28D936FDA47} as its
+// bytes lie in memory; its data is a DWORD: 0 off, 1 on, 2 dimmed.
+constexpr uint8_t kConsoleDisplayState[16] = {0x56, 0x95, 0xE6, 0x6F, 0x4A, 0x70, 0xA0, 0x47,
+                                              0x8F, 0x24, 0xC2, 0x8D, 0x93, 0x6F, 0xDA, 0x47};
+constexpr uint32_t kDisplayStateOff = 0;
+constexpr uint32_t kDisplayStateOn = 1;
+
+// WM_SIZE wParam: the window was minimised.
+constexpr uint32_t kSizeMinimized = 1;
 
 // lParam of WM_SIZE and WM_MOUSEMOVE: x or width in the low word, y or height
 // in the high word, both unsigned.

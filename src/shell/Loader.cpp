@@ -10,6 +10,7 @@
 #include "scene/PackageReader.h"
 #include "scene/PackageValidation.h"
 #include "scene/SceneTables.h"
+#include "settings/FrameRateSetting.h"
 #include "settings/RegistryPersistence.h"
 #include "settings/SettingsNode.h"
 #include "themes/Theme.h"
@@ -37,6 +38,8 @@ LoadOutcome readAll(const std::string& programPath, LoadingProgress* progress, R
     buildRenderableModels();
     const std::vector<std::string> problems = validatePackage(scene(), layout);
     if (!problems.empty()) return {false, "the package is invalid: " + problems.front()};
+    // Packages made before the frame cap get it too.
+    defaultMaxFps(settings);
     loadRegistry(registry, settings, scene().playback.title);
     return {true, {}};
 }

@@ -17,7 +17,6 @@ namespace vantolux {
 
 namespace {
 
-constexpr uint32_t kIdleSleep = 10;
 constexpr const char* kLoadFailedCaption = "Vantolux";
 
 // Tears the scene down on every way out of a runner.
@@ -46,7 +45,7 @@ int runMessageLoop(WindowHost& windows, const ScreenSaver& saver, bool endWithWi
             if (message == kWmQuit) return int(wParam);
             continue;
         }
-        windows.idle(kIdleSleep);
+        windows.idle(saver.idleMilliseconds());
         if (!saver.isRunning() || (endWithWindow && saver.window() == 0)) windows.postQuit(0);
     }
 }

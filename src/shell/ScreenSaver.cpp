@@ -1,9 +1,13 @@
 #include "shell/ScreenSaver.h"
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 #include "render/OpenGL.h"
 #include "scene/SceneTables.h"
+#include "settings/FrameRateSetting.h"
 #include "settings/SettingsNode.h"
 #include "base/Log.h"
 #include "base/WindowsMessages.h"
@@ -45,6 +49,9 @@ void ScreenSaver::resetRun(uintptr_t parent, bool preview) {
     lastMouseX_ = -1;
     lastMouseY_ = -1;
     mouseMoves_ = 0;
+    shown_ = true;
+    minimised_ = false;
+    displayOff_ = false;
 }
 
 void ScreenSaver::startWindow(uintptr_t window) {
@@ -138,6 +145,7 @@ void ScreenSaver::onCreate(uintptr_t window) {
     window_ = window;
     OpenGL::Initialise(window);
     loadingScreen_.create();
+    pacer_.start(defaultMaxFps(settings_));
     host_.startTimer(window, kTimerId, kTimerPeriod);
 }
 
@@ -184,6 +192,7 @@ intptr_t ScreenSaver::windowHandler(uintptr_t window, uint32_t message, uintptr_
             onCreate(window);
             return 0;
         case kWmSize:
+            setVisibility(shown_, wParam == kSizeMinimized, displayOff_);
             OpenGL::Resize(lowWord(lParam), highWord(lParam));
             return 0;
         case kWmUser:
@@ -194,6 +203,8 @@ intptr_t ScreenSaver::windowHandler(uintptr_t window, uint32_t message, uintptr_
             if (wParam == 0 && inputMayInterrupt(window)) return interrupt(window, "Screensaver interrupted");
             return host_.defaultHandling(window, message, wParam, lParam);
         case kWmPowerBroadcast:
+            if (wParam == kPbtPowerSettingChange)
+                return onPowerSettingChange(reinterpret_cast<const PowerBroadcastSetting*>(lParam));
             if (wParam == kPbtApmSuspend && inputMayInterrupt(window))
                 return interrupt(window, "Computer entering hibernation mode");
             return host_.defaultHandling(window, message, wParam, lParam);
@@ -208,14 +219,20 @@ intptr_t ScreenSaver::windowHandler(uintptr_t window, uint32_t message, uintptr_
 
     switch (message) {
     case kWmTimer:
-        host_.invalidate(window);
+        if (canBeSeen() && pacer_.frameDue()) host_.invalidate(window);
         return 0;
     case kWmPaint:
         host_.beginPaint(window);
-        drawFrame();
-        host_.swapBuffers(window);
+        if (canBeSeen()) {
+            drawFrame();
+            host_.swapBuffers(window);
+        }
         host_.endPaint(window);
         return 0;
+    case kWmShowWindow:
+        // Not scoped: every window gets one as it appears.
+        setVisibility(wParam != 0, minimised_, displayOff_);
+        return host_.defaultHandling(window, message, wParam, lParam);
     case kWmEraseBkgnd:
         return 1;
     case kWmKeyDown:
@@ -229,6 +246,34 @@ intptr_t ScreenSaver::windowHandler(uintptr_t window, uint32_t message, uintptr_
     default:
         return host_.defaultHandling(window, message, wParam, lParam);
     }
+}
+
+void ScreenSaver::setVisibility(bool shown, bool minimised, bool displayOff) {
+    const bool before = canBeSeen();
+    shown_ = shown;
+    minimised_ = minimised;
+    displayOff_ = displayOff;
+    if (before == canBeSeen()) return;
+    Log::message(canBeSeen() ? "The window can be seen again: drawing resumes"
+                             : "Nothing of the window can be seen: drawing pauses");
+}
+
+intptr_t ScreenSaver::onPowerSettingChange(const PowerBroadcastSetting* setting) {
+    // Only the display's state matters here; its data is one DWORD.
+    if (setting && std::equal(std::begin(kConsoleDisplayState), std::end(kConsoleDisplayState), setting->setting) &&
+        setting->dataLength >= sizeof(uint32_t)) {
+        uint32_t state = 0;
+        std::memcpy(&state, setting->data, sizeof state);
+        setVisibility(shown_, minimised_, state == kDisplayStateOff);
+    }
+    return 1;
+}
+
+uint32_t ScreenSaver::idleMilliseconds() const {
+    if (window_ == 0) return kIdleWait;
+    if (!canBeSeen()) return kHiddenIdleWait;
+    const uint32_t wait = pacer_.millisecondsToNextFrame();
+    return wait == 0 ? kIdleWait : std::min(wait, kHiddenIdleWait);
 }
 
 void ScreenSaver::cacheNextItem() {

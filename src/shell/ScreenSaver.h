@@ -2,8 +2,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/WindowsMessages.h"
 #include "seams/WindowHost.h"
 #include "shell/DisplayMode.h"
+#include "shell/FramePacer.h"
 #include "shell/LoadingScreen.h"
 
 namespace vantolux {
@@ -20,6 +22,10 @@ public:
     static constexpr uint32_t kTimerPeriod = 1;
     // Mouse moves to new places that full screen tolerates before closing.
     static constexpr uint32_t kIgnoredMouseMoves = 5;
+    // The run loop's wait when nothing is queued: while frames are drawn, and
+    // while none are because nothing of the window can be seen.
+    static constexpr uint32_t kIdleWait = 10;
+    static constexpr uint32_t kHiddenIdleWait = 250;
 
     // Fills the display-mode list from `display`.
     ScreenSaver(WindowHost& host, DisplayModes& display, SettingsNode& settings);
@@ -52,6 +58,12 @@ public:
     bool themeInitialised() const { return themeInitialised_; }
     bool isInterruptable() const { return interruptable_; }
     uint32_t mouseMoves() const { return mouseMoves_; }
+    // False while the window is hidden or minimised, or the display is off:
+    // then no frame is drawn, while the themes' clocks keep running.
+    bool canBeSeen() const { return shown_ && !minimised_ && !displayOff_; }
+    // How long the run loop may sleep when nothing is queued: until the next
+    // frame is due, or long while nothing can be seen.
+    uint32_t idleMilliseconds() const;
 
 private:
     bool inputMayInterrupt(uintptr_t window) const;
@@ -63,6 +75,8 @@ private:
     void startWindow(uintptr_t window);
     void resetRun(uintptr_t parent, bool preview);
     void cacheNextItem();
+    void setVisibility(bool shown, bool minimised, bool displayOff);
+    intptr_t onPowerSettingChange(const PowerBroadcastSetting* setting);
 
     WindowHost& host_;
     DisplayModes& display_;
@@ -81,6 +95,10 @@ private:
     int32_t lastMouseX_ = -1;
     int32_t lastMouseY_ = -1;
     bool interruptable_ = false;
+    FramePacer pacer_;
+    bool shown_ = true;
+    bool minimised_ = false;
+    bool displayOff_ = false;
 };
 
 } // namespace vantolux

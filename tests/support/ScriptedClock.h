@@ -20,6 +20,7 @@ public:
     void set(uint32_t now) { clock_.set(now); }
     void advance(uint32_t milliseconds) { clock_.advance(milliseconds); }
     uint32_t now() const { return clock_.now(); }
+    ScriptedClock& clock() { return clock_; }
 
 private:
     ScriptedClock clock_;

@@ -268,7 +268,9 @@ TEST_F(PackJson, EveryFieldReachesThePackageAndReadsBack) {
 
     EXPECT_EQ(settings.kind(), 0);
     EXPECT_EQ(settings.string(), "");
-    ASSERT_EQ(settings.children().size(), 4u);
+    // The four authored, and the frame cap every package carries.
+    ASSERT_EQ(settings.children().size(), 5u);
+    EXPECT_EQ(readSetting(settings, "Renderer/MaxFps"), 60);
     EXPECT_EQ(settings.find("Int")->kind(), 1);
     EXPECT_EQ(settings.find("Int")->integer(), -5);
     EXPECT_EQ(settings.find("Str")->kind(), 2);
@@ -310,7 +312,10 @@ TEST_F(PackJson, LeftOutPartsTakeSensibleDefaults) {
     EXPECT_EQ(t.reservedFloat, 1.0f);
     EXPECT_EQ(authored.settings.kind(), 1);
     EXPECT_EQ(authored.settings.integer(), 0);
-    EXPECT_TRUE(authored.settings.children().empty());
+    // Only the frame cap every package carries, at its default.
+    ASSERT_EQ(authored.settings.children().size(), 1u);
+    EXPECT_EQ(authored.settings.find("Renderer")->kind(), 1);
+    EXPECT_EQ(readSetting(authored.settings, "Renderer/MaxFps"), 60);
 
     const Material& m = *t.materials[0];
     EXPECT_EQ(m.diffuse.keys()[0].value, Colour(0.8f, 0.8f, 0.8f, 1));
@@ -376,6 +381,15 @@ TEST_F(PackJson, SettingsShorthandMakesIntegerInteriorNodes) {
     EXPECT_EQ(theme.find("Logo")->find("Speed")->integer(), 300);
     EXPECT_EQ(theme.find("Logo")->find("Name")->kind(), 2);
     EXPECT_EQ(readSetting(authored.settings, "Debug/Log"), 1);
+}
+
+TEST_F(PackJson, AnAuthoredFrameCapIsKeptWhateverItIs) {
+    for (const char* cap : {"0", "25", "-1"}) {
+        AuthoredScene authored;
+        buildFromText(std::string(R"({"settings": {"Renderer": {"Shadows": 1, "MaxFps": )") + cap + "}}}", authored);
+        EXPECT_EQ(readSetting(authored.settings, "Renderer/MaxFps"), std::stoi(cap));
+        EXPECT_EQ(readSetting(authored.settings, "Renderer/Shadows"), 1);
+    }
 }
 
 TEST_F(PackJson, ThemeByNameOrNumber) {

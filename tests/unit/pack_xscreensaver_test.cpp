@@ -1,5 +1,6 @@
 // The XScreenSaver description vantolux-pack writes beside a saver: a slider
-// per theme setting and a shadows check box, whose arguments the saver takes.
+// per theme setting, a frame-rate slider and a shadows check box, whose
+// arguments the saver takes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -33,6 +34,11 @@ TEST(PackXScreenSaverConfig, SlidersAndCheckBoxPassSetArgumentsTheSaverAccepts) 
                         "default=\"false\""),
               std::string::npos)
         << text;
+    // Every package has a frame cap; its slider starts at the package's 60.
+    EXPECT_NE(text.find("arg=\"--set Renderer/MaxFps=%\" _label=\"Frames per second at most\" "
+                        "_low-label=\"Display rate\" _high-label=\"120\" low=\"0\" high=\"120\" default=\"60\""),
+              std::string::npos)
+        << text;
 
     // What XScreenSaver would run: every argument with its value filled in.
     std::vector<std::string> arguments{"-root"};
@@ -43,10 +49,10 @@ TEST(PackXScreenSaverConfig, SlidersAndCheckBoxPassSetArgumentsTheSaverAccepts) 
         arguments.push_back((*it)[1].str() + "=" + ((*it)[2].str() == "%" ? "250" : (*it)[2].str()));
         sliders += (*it)[2].str() == "%";
     }
-    EXPECT_EQ(sliders, 3u);
+    EXPECT_EQ(sliders, 4u);
     const SaverInvocation invocation = parseSaverArguments(arguments, nullptr, 1);
     EXPECT_TRUE(invocation.error.empty()) << invocation.error;
-    EXPECT_EQ(invocation.settings.size(), 4u);
+    EXPECT_EQ(invocation.settings.size(), 5u);
     EXPECT_TRUE(invocation.drawIntoWindow);
 }
 
@@ -75,6 +81,15 @@ TEST(PackXScreenSaverConfig, DefaultsAreThePackagesOwnValues) {
         << described.text;
     EXPECT_NE(described.text.find("low=\"-3\" high=\"1000\" default=\"-3\""), std::string::npos);
     EXPECT_NE(described.text.find("arg-unset=\"--set Renderer/Shadows=0\" default=\"true\""), std::string::npos);
+}
+
+TEST(PackXScreenSaverConfig, TheFrameRateSliderStartsAtThePackagesCapAndReachesIt) {
+    const DescribedScene described(R"({"Renderer": {"MaxFps": 200}})");
+    ASSERT_EQ(described.run.status, 0) << described.run.err;
+    EXPECT_NE(described.text.find("_high-label=\"200\" low=\"0\" high=\"200\" default=\"200\""), std::string::npos)
+        << described.text;
+    const DescribedScene zero(R"({"Renderer": {"MaxFps": 0}})");
+    EXPECT_NE(zero.text.find("low=\"0\" high=\"120\" default=\"0\""), std::string::npos) << zero.text;
 }
 
 class UnsafeSettingNames : public ::testing::TestWithParam<const char*> {};

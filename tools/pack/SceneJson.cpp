@@ -5,6 +5,7 @@
 
 #include "io/OutputStream.h"
 #include "pack/SceneJsonParts.h"
+#include "settings/FrameRateSetting.h"
 #include "pack/Tracks.h"
 #include "pack/gltf/SceneImports.h"
 #include "scene/PackageValidation.h"
@@ -113,6 +114,8 @@ void buildScene(const nlohmann::json& description, const std::filesystem::path& 
     // The root conventionally holds integer 0, like every interior node.
     out.settings.setInteger(0);
     if (auto settings = root.member("settings")) readSettings(*settings, out.settings);
+    // Every saver carries its frame cap, so it is listed and can be changed.
+    defaultMaxFps(out.settings);
     // glTF models join after the hand-written records, so their indices stay.
     if (auto imports = root.member("imports")) gltf::addImports(*imports, baseDirectory, t.playback.framesPerSecond, out);
     collectWarnings(out);

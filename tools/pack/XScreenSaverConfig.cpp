@@ -12,6 +12,9 @@ namespace vantolux::pack {
 
 namespace {
 
+// The frame-rate slider's top, unless the package's own value is higher.
+constexpr int32_t kMaxFpsSliderTop = 120;
+
 std::string escaped(const std::string& text) {
     std::string out;
     for (char c : text) {
@@ -86,6 +89,16 @@ std::string xscreensaverConfig(const std::vector<uint8_t>& package, const std::s
     if (const SettingsNode* theme = settings.find("Theme")) sliders(out, *theme, "Theme");
     const SettingsNode* renderer = settings.find("Renderer");
     const SettingsNode* shadows = renderer ? renderer->find("Shadows") : nullptr;
+    const SettingsNode* maxFps = renderer ? renderer->find("MaxFps") : nullptr;
+    if (maxFps && maxFps->kind() == SettingsNode::kInteger) {
+        // 0 leaves the pace to the display, so the slider starts there.
+        const int32_t value = maxFps->integer();
+        out += "  <number id=\"Renderer_MaxFps\" type=\"slider\" arg=\"--set Renderer/MaxFps=%\" "
+               "_label=\"Frames per second at most\" _low-label=\"Display rate\" _high-label=\"" +
+               std::to_string(std::max(value, kMaxFpsSliderTop)) + "\" low=\"" + std::to_string(std::min(value, 0)) +
+               "\" high=\"" + std::to_string(std::max(value, kMaxFpsSliderTop)) + "\" default=\"" +
+               std::to_string(value) + "\"/>\n";
+    }
     if (shadows) {
         // --set stores what it is given, so both states pass their value:
         // with one of them silent, a box ticked once could never be unticked.

@@ -135,7 +135,7 @@ ClientSize RecordingWindowHost::clientSize(uintptr_t window) {
 bool RecordingWindowHost::dispatchNextMessage(uint32_t& message, uintptr_t& wParam) {
     wParam = 0;
     for (auto it = scheduled_.begin(); it != scheduled_.end(); ++it) {
-        if (it->frames > frames_) continue;
+        if (it->byTime ? !clock_ || clock_->now() < it->time : it->frames > frames_) continue;
         auto action = std::move(it->action);
         scheduled_.erase(it);
         message = kWmNull;
@@ -156,11 +156,14 @@ bool RecordingWindowHost::dispatchNextMessage(uint32_t& message, uintptr_t& wPar
         it->second.procedure->windowHandler(handle, kWmPaint, 0, 0);
         return true;
     }
-    if (frames_ < frameLimit_) {
+    const bool timerDue = !clock_ || !timerFired_ || clock_->now() != lastTimerAt_;
+    if (frames_ < frameLimit_ && timerDue) {
         for (uintptr_t handle : order_) {
             auto it = windows_.find(handle);
             if (it == windows_.end() || !it->second.timer) continue;
             message = kWmTimer;
+            timerFired_ = true;
+            if (clock_) lastTimerAt_ = clock_->now();
             it->second.procedure->windowHandler(handle, kWmTimer, 101, 0);
             return true;
         }
@@ -168,7 +171,9 @@ bool RecordingWindowHost::dispatchNextMessage(uint32_t& message, uintptr_t& wPar
     return false;
 }
 
-void RecordingWindowHost::idle(uint32_t) {
+void RecordingWindowHost::idle(uint32_t milliseconds) {
+    idleWaits_.push_back(milliseconds);
+    if (clock_) clock_->advance(milliseconds);
     if (++idles_ == kIdleLimit) {
         record("idle limit reached");
         quitPending_ = true;
@@ -188,6 +193,10 @@ void RecordingWindowHost::setScreenSaverRunning(bool running) {
 
 void RecordingWindowHost::after(uint32_t frames, std::function<void()> action) {
     scheduled_.push_back({frames, std::move(action)});
+}
+
+void RecordingWindowHost::atTime(uint32_t milliseconds, std::function<void()> action) {
+    scheduled_.push_back({0, std::move(action), true, milliseconds});
 }
 
 intptr_t RecordingWindowHost::sendToNewest(uint32_t message, uintptr_t wParam, intptr_t lParam) {

@@ -7,6 +7,7 @@
 
 #include "seams/WindowHost.h"
 #include "platforms/headless/OffscreenWindow.h"
+#include "platforms/headless/ScriptedClock.h"
 
 namespace vantolux {
 
@@ -53,6 +54,9 @@ public:
 
     // Runs `action` in the run loop once `frames` frames have been swapped.
     void after(uint32_t frames, std::function<void()> action);
+    // Runs `action` in the run loop once the clock (see useClock) reads at
+    // least `milliseconds`.
+    void atTime(uint32_t milliseconds, std::function<void()> action);
     // Timer messages stop after this many frames (so a loop that never ends
     // by itself still stops drawing); unlimited by default.
     void limitFrames(uint32_t frames) { frameLimit_ = frames; }
@@ -75,6 +79,13 @@ public:
     OffscreenWindow* surface(uintptr_t handle);
     uint32_t framesSwapped() const { return frames_; }
     uint32_t idles() const { return idles_; }
+    // Time as the run loop sees it: with a clock, each idle moves it on by
+    // the time asked for, and a timer fires at most once per clock reading,
+    // as a real timer needs time to pass between ticks. Without one, timers
+    // fire whenever the queue is empty and idling takes no time.
+    void useClock(ScriptedClock* clock) { clock_ = clock; }
+    // Every wait the run loop asked for, in order.
+    const std::vector<uint32_t>& idleWaits() const { return idleWaits_; }
     // The calls made so far, one line each ("showCursor 0", "sendMessage 1234 0x210 2 0", ...).
     const std::vector<std::string>& calls() const { return calls_; }
     bool called(const std::string& line) const;
@@ -88,6 +99,8 @@ private:
     struct Scheduled {
         uint32_t frames;
         std::function<void()> action;
+        bool byTime = false;
+        uint32_t time = 0;
     };
 
     std::map<uintptr_t, Window> windows_;
@@ -98,6 +111,10 @@ private:
     uint32_t frames_ = 0;
     uint32_t frameLimit_ = UINT32_MAX;
     uint32_t idles_ = 0;
+    std::vector<uint32_t> idleWaits_;
+    ScriptedClock* clock_ = nullptr;
+    bool timerFired_ = false;
+    uint32_t lastTimerAt_ = 0;
     uint32_t defaultWidth_ = 64;
     uint32_t defaultHeight_ = 48;
     bool quitPending_ = false;

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 namespace vantolux {
 
 struct WinWindowHost::Paint {
@@ -26,6 +28,11 @@ LRESULT CALLBACK forwardingProcedure(HWND window, UINT message, WPARAM wParam, L
     return procedure->windowHandler(reinterpret_cast<uintptr_t>(window), message, wParam, lParam);
 }
 
+// GUID_CONSOLE_DISPLAY_STATE, spelled out so no GUID library is needed.
+const GUID kConsoleDisplayStateGuid = {0x6FE69556, 0x704A, 0x47A0, {0x8F, 0x24, 0xC2, 0x8D, 0x93, 0x6F, 0xDA, 0x47}};
+
+bool canBeSeen(HWND window) { return IsWindowVisible(window) && !IsIconic(GetAncestor(window, GA_ROOT)); }
+
 uintptr_t createWindow(DWORD exStyle, DWORD style, int x, int y, uint32_t width, uint32_t height, uintptr_t parent,
                        WindowProcedure& procedure) {
     HWND window = CreateWindowExA(exStyle, WinWindowHost::kClassName, WinWindowHost::kClassName, style, x, y,
@@ -37,7 +44,45 @@ uintptr_t createWindow(DWORD exStyle, DWORD style, int x, int y, uint32_t width,
 } // namespace
 
 WinWindowHost::WinWindowHost() = default;
-WinWindowHost::~WinWindowHost() = default;
+
+WinWindowHost::~WinWindowHost() {
+    for (const auto& [window, watched] : watched_)
+        if (watched.powerNotification) UnregisterPowerSettingNotification(HPOWERNOTIFY(watched.powerNotification));
+}
+
+uintptr_t WinWindowHost::watch(uintptr_t window) {
+    if (window == 0) return 0;
+    Watched& watched = watched_[window];
+    // The window is told the display's current state at once, then each change.
+    watched.powerNotification =
+        RegisterPowerSettingNotification(asWindow(window), &kConsoleDisplayStateGuid, DEVICE_NOTIFY_WINDOW_HANDLE);
+    watched.seen = canBeSeen(asWindow(window));
+    return window;
+}
+
+void WinWindowHost::forgetWatched(uintptr_t window) {
+    const auto found = watched_.find(window);
+    if (found == watched_.end()) return;
+    if (found->second.powerNotification)
+        UnregisterPowerSettingNotification(HPOWERNOTIFY(found->second.powerNotification));
+    watched_.erase(found);
+}
+
+void WinWindowHost::checkVisibility() {
+    std::vector<uintptr_t> gone;
+    for (auto& [window, watched] : watched_) {
+        // Destroyed with its parent, not through destroyWindow.
+        if (!IsWindow(asWindow(window))) {
+            gone.push_back(window);
+            continue;
+        }
+        const bool seen = canBeSeen(asWindow(window));
+        if (seen == watched.seen) continue;
+        watched.seen = seen;
+        SendMessageA(asWindow(window), WM_SHOWWINDOW, seen ? TRUE : FALSE, 0);
+    }
+    for (uintptr_t window : gone) forgetWatched(window);
+}
 
 void WinWindowHost::registerWindowClass() {
     WNDCLASSA windowClass{};
@@ -53,16 +98,19 @@ void WinWindowHost::unregisterWindowClass() { UnregisterClassA(kClassName, GetMo
 
 uintptr_t WinWindowHost::createChildWindow(uintptr_t parent, int32_t x, int32_t y, uint32_t width, uint32_t height,
                                            WindowProcedure& procedure) {
-    return createWindow(0, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, x, y, width, height, parent,
-                        procedure);
+    return watch(createWindow(0, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, x, y, width, height,
+                              parent, procedure));
 }
 
 uintptr_t WinWindowHost::createFullScreenWindow(uintptr_t owner, uint32_t width, uint32_t height,
                                                 WindowProcedure& procedure) {
-    return createWindow(WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE, 0, 0, width, height, owner, procedure);
+    return watch(createWindow(WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE, 0, 0, width, height, owner, procedure));
 }
 
-void WinWindowHost::destroyWindow(uintptr_t window) { DestroyWindow(asWindow(window)); }
+void WinWindowHost::destroyWindow(uintptr_t window) {
+    forgetWatched(window);
+    DestroyWindow(asWindow(window));
+}
 
 intptr_t WinWindowHost::sendMessage(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     return SendMessageA(asWindow(window), message, wParam, lParam);
@@ -121,7 +169,12 @@ bool WinWindowHost::dispatchNextMessage(uint32_t& message, uintptr_t& wParam) {
     return true;
 }
 
-void WinWindowHost::idle(uint32_t milliseconds) { Sleep(milliseconds); }
+void WinWindowHost::idle(uint32_t milliseconds) {
+    checkVisibility();
+    // Input, posted and sent messages end the wait at once; the frame timer
+    // does not, as the saver asks to wake when its next frame is due.
+    MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds, QS_ALLINPUT & ~QS_TIMER, MWMO_INPUTAVAILABLE);
+}
 
 void WinWindowHost::postQuit(int exitCode) { PostQuitMessage(exitCode); }
 

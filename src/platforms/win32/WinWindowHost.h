@@ -9,7 +9,10 @@ namespace vantolux {
 
 // Screen-saver windows on user32: the window class "Vantolux", whose window
 // procedure forwards every real message to the WindowProcedure given at
-// creation (kept in the window's user data from WM_NCCREATE on).
+// creation (kept in the window's user data from WM_NCCREATE on). Each window
+// hears when the display turns off or on, and when it goes out of sight with
+// a minimised ancestor (a preview's host window), which no message tells a
+// child window, as WM_SHOWWINDOW.
 class WinWindowHost final : public WindowHost {
 public:
     static constexpr const char* kClassName = "Vantolux";
@@ -41,6 +44,14 @@ public:
 
 private:
     struct Paint;
+    struct Watched {
+        void* powerNotification = nullptr;
+        bool seen = true;
+    };
+    uintptr_t watch(uintptr_t window);
+    void forgetWatched(uintptr_t window);
+    void checkVisibility();
+    std::map<uintptr_t, Watched> watched_;
     // The paint in progress per window (BeginPaint's record).
     std::map<uintptr_t, std::unique_ptr<Paint>> paints_;
 };

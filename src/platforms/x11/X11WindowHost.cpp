@@ -1,11 +1,14 @@
 #include "platforms/x11/X11WindowHost.h"
 
 #include <GL/glx.h>
+#include <X11/extensions/dpms.h>
 #include <poll.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,7 +22,11 @@ namespace vantolux {
 namespace {
 
 constexpr long kOwnEvents = KeyPressMask | ButtonPressMask | PointerMotionMask | FocusChangeMask |
-                            StructureNotifyMask | ExposureMask;
+                            StructureNotifyMask | ExposureMask | VisibilityChangeMask;
+
+// How often the display's power state is asked for: a display that went off
+// may draw for this long, and asking costs a round trip.
+constexpr auto kPowerCheckPeriod = std::chrono::seconds(2);
 
 volatile std::sig_atomic_t closeRequested = 0;
 
@@ -68,6 +75,10 @@ X11WindowHost::X11WindowHost(Display* display, GlxPixelFormatDriver& driver, uin
     const uint32_t rate = refreshRate >= 10 && refreshRate <= 500 ? refreshRate : 60;
     framePeriod_ = std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(1000000 / rate));
     nextFrame_ = Clock::now();
+    nextPowerCheck_ = Clock::now();
+    int eventBase = 0;
+    int errorBase = 0;
+    dpmsAvailable_ = DPMSQueryExtension(display_, &eventBase, &errorBase) && DPMSCapable(display_);
 
     deleteWindow_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
     static char noBits[8] = {};
@@ -286,6 +297,16 @@ void X11WindowHost::handleEvent(XEvent& event, uint32_t& message) {
             return;
         }
     }
+    if ((event.type == MapNotify || event.type == UnmapNotify) && event.xmap.window == Window(window)) {
+        // The window we draw into went out of sight (or back) with it.
+        if (auto followed = followed_.find(window); followed != followed_.end()) {
+            if (auto child = windows_.find(followed->second); child != windows_.end()) {
+                child->second.parentMapped = event.type == MapNotify;
+                tellVisibility(child->first, child->second, message);
+            }
+            return;
+        }
+    }
     auto it = windows_.find(window);
     if (it == windows_.end()) return;
     Entry& entry = it->second;
@@ -319,6 +340,16 @@ void X11WindowHost::handleEvent(XEvent& event, uint32_t& message) {
         entry.invalid = true;
         return;
     }
+    if (event.type == MapNotify || event.type == UnmapNotify) {
+        entry.mapped = event.type == MapNotify;
+        tellVisibility(window, entry, message);
+        return;
+    }
+    if (event.type == VisibilityNotify) {
+        entry.obscured = event.xvisibility.state == VisibilityFullyObscured;
+        tellVisibility(window, entry, message);
+        return;
+    }
     const X11Input input{event.type,
                          event.type == ButtonPress ? event.xbutton.button : 0u,
                          event.type == MotionNotify ? event.xmotion.x : 0,
@@ -329,6 +360,39 @@ void X11WindowHost::handleEvent(XEvent& event, uint32_t& message) {
     if (translated.message == kWmNull) return;
     message = translated.message;
     procedure.windowHandler(window, translated.message, translated.wParam, translated.lParam);
+}
+
+void X11WindowHost::tellVisibility(uintptr_t window, Entry& entry, uint32_t& message) {
+    const bool shown = entry.mapped && entry.parentMapped && !entry.obscured;
+    if (shown == entry.shown) return;
+    entry.shown = shown;
+    message = kWmShowWindow;
+    entry.procedure->windowHandler(window, kWmShowWindow, shown ? 1 : 0, 0);
+}
+
+bool X11WindowHost::pollDisplayPower(uint32_t& message) {
+    const Clock::time_point now = Clock::now();
+    if (!dpmsAvailable_ || windows_.empty() || now < nextPowerCheck_) return false;
+    nextPowerCheck_ = now + kPowerCheckPeriod;
+    CARD16 level = DPMSModeOn;
+    BOOL enabled = False;
+    if (!DPMSInfo(display_, &level, &enabled)) return false;
+    // Standby and suspend blank the screen as well as off does.
+    const bool off = enabled && level != DPMSModeOn;
+    if (off == displayOff_) return false;
+    displayOff_ = off;
+    // Told the way Windows tells a window that registered for the display's state.
+    PowerBroadcastSetting setting{};
+    std::copy(std::begin(kConsoleDisplayState), std::end(kConsoleDisplayState), setting.setting);
+    setting.dataLength = sizeof(uint32_t);
+    const uint32_t state = off ? kDisplayStateOff : kDisplayStateOn;
+    std::memcpy(setting.data, &state, sizeof state);
+    std::vector<uintptr_t> open;
+    for (const auto& [handle, entry] : windows_) open.push_back(handle);
+    for (uintptr_t handle : open)
+        sendMessage(handle, kWmPowerBroadcast, kPbtPowerSettingChange, reinterpret_cast<intptr_t>(&setting));
+    message = kWmPowerBroadcast;
+    return true;
 }
 
 bool X11WindowHost::dispatchNextMessage(uint32_t& message, uintptr_t& wParam) {
@@ -356,6 +420,7 @@ bool X11WindowHost::dispatchNextMessage(uint32_t& message, uintptr_t& wParam) {
         message = kWmClose;
         return true;
     }
+    if (pollDisplayPower(message)) return true;
     if (XPending(display_) > 0) {
         XEvent event;
         XNextEvent(display_, &event);
@@ -391,7 +456,9 @@ bool X11WindowHost::dispatchNextMessage(uint32_t& message, uintptr_t& wParam) {
 void X11WindowHost::idle(uint32_t milliseconds) {
     XFlush(display_);
     auto wait = std::chrono::milliseconds(milliseconds);
-    const bool timing = std::any_of(windows_.begin(), windows_.end(), [](const auto& w) { return w.second.timer; });
+    // Windows nobody can see draw nothing, so their frame beat wakes no one.
+    const bool timing =
+        std::any_of(windows_.begin(), windows_.end(), [this](const auto& w) { return drawing(w.second); });
     if (timing) {
         const auto untilFrame = std::chrono::ceil<std::chrono::milliseconds>(nextFrame_ - Clock::now());
         wait = std::clamp(untilFrame, std::chrono::milliseconds(0), wait);

@@ -68,6 +68,12 @@ private:
         bool timer = false;
         uint32_t width = 0;
         uint32_t height = 0;
+        // What the saver was last told: mapped, in a mapped parent, and not
+        // fully covered by other windows.
+        bool mapped = true;
+        bool parentMapped = true;
+        bool obscured = false;
+        bool shown = true;
     };
 
     uintptr_t create(Window parent, int32_t x, int32_t y, uint32_t width, uint32_t height, bool fullScreen,
@@ -76,6 +82,9 @@ private:
     void takeInput(Window window);
     void handleEvent(XEvent& event, uint32_t& message);
     void forget(uintptr_t window);
+    void tellVisibility(uintptr_t window, Entry& entry, uint32_t& message);
+    bool pollDisplayPower(uint32_t& message);
+    bool drawing(const Entry& entry) const { return entry.timer && entry.shown && !displayOff_; }
     void applyCursor();
     void fail(const std::string& why);
     static std::string hex(uintptr_t value);
@@ -98,6 +107,10 @@ private:
     std::string failure_;
     Clock::duration framePeriod_;
     Clock::time_point nextFrame_;
+    // DPMS has no events: its state is asked for now and then.
+    bool dpmsAvailable_ = false;
+    bool displayOff_ = false;
+    Clock::time_point nextPowerCheck_;
 };
 
 } // namespace vantolux

@@ -5,6 +5,7 @@
 #include <glm/gtc/constants.hpp>
 
 #include "pack/MeshBuild.h"
+#include "settings/FrameRateSetting.h"
 
 namespace vantolux::pack::gltf {
 
@@ -112,6 +113,7 @@ void loadGltfScene(const std::filesystem::path& file, const GltfSceneOptions& op
     const uint32_t last = p.frameCount - 1;
     out.tables.background.colour.setKeys({{0, last, options.background.value_or(Colour(0.08f, 0.09f, 0.11f, 1.0f))}});
     out.settings.setInteger(0);
+    defaultMaxFps(out.settings);
     collectWarnings(out);
 }
 

@@ -1,0 +1,45 @@
+#include "shell/FramePacer.h"
+
+#include <algorithm>
+
+#include "seams/Clock.h"
+
+namespace vantolux {
+
+void FramePacer::start(int32_t maxFps) {
+    started_ = false;
+    periodMicroseconds_ = maxFps > 0 && installedClock() ? 1000000 / int64_t(maxFps) : 0;
+    // A quarter period, and at least the clock's own step of 1 ms.
+    earlyMicroseconds_ = std::min<int64_t>(std::max<int64_t>(periodMicroseconds_ / 4, 1000), periodMicroseconds_);
+    lastReading_ = clockMilliseconds();
+    widened_ = 0;
+}
+
+int64_t FramePacer::nowMicroseconds() const {
+    const uint32_t reading = clockMilliseconds();
+    widened_ += uint32_t(reading - lastReading_);
+    lastReading_ = reading;
+    return widened_ * 1000;
+}
+
+bool FramePacer::frameDue() {
+    if (!capped()) return true;
+    const int64_t now = nowMicroseconds();
+    if (!started_) {
+        started_ = true;
+        nextDue_ = now;
+    }
+    if (now + earlyMicroseconds_ < nextDue_) return false;
+    nextDue_ += periodMicroseconds_;
+    if (nextDue_ <= now) nextDue_ = now + periodMicroseconds_;
+    return true;
+}
+
+uint32_t FramePacer::millisecondsToNextFrame() const {
+    if (!capped() || !started_) return 0;
+    const int64_t wait = nextDue_ - earlyMicroseconds_ - nowMicroseconds();
+    if (wait <= 0) return 0;
+    return uint32_t(std::min<int64_t>((wait + 999) / 1000, UINT32_MAX));
+}
+
+} // namespace vantolux
