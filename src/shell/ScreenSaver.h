@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/Views.h"
+#include "seams/DisplayModes.h"
 #include "seams/WindowHost.h"
 #include "shell/DisplayMode.h"
 #include "shell/LoadingScreen.h"
@@ -31,8 +33,8 @@ public:
 
     // A preview window filling the given part of `parent`.
     void begin(uintptr_t parent, int32_t x, int32_t y, uint32_t width, uint32_t height);
-    // The full-screen window, in the configured display mode if there is one.
-    // Throws when the window cannot be made, with the display mode restored
+    // The full-screen window over every monitor, in the configured display
+    // mode if there is one (the primary monitor's). Throws when the window cannot be made, with the display mode restored
     // and the pointer left shown.
     void Initialise(uintptr_t parent);
     // Closes the window if it is still open.
@@ -52,6 +54,8 @@ public:
     bool themeInitialised() const { return themeInitialised_; }
     bool isInterruptable() const { return interruptable_; }
     uint32_t mouseMoves() const { return mouseMoves_; }
+    // The monitors the full-screen window covers, the primary first; none for a preview.
+    const std::vector<MonitorRect>& monitors() const { return monitors_; }
 
 private:
     bool inputMayInterrupt(uintptr_t window) const;
@@ -63,6 +67,9 @@ private:
     void startWindow(uintptr_t window);
     void resetRun(uintptr_t parent, bool preview);
     void cacheNextItem();
+    void onSize(uint32_t width, uint32_t height);
+    void followMonitors(uintptr_t window);
+    void applyViews();
 
     WindowHost& host_;
     DisplayModes& display_;
@@ -81,6 +88,9 @@ private:
     int32_t lastMouseX_ = -1;
     int32_t lastMouseY_ = -1;
     bool interruptable_ = false;
+    std::vector<MonitorRect> monitors_;
+    std::vector<ViewRect> views_;
+    ClientSize clientSize_;
 };
 
 } // namespace vantolux
