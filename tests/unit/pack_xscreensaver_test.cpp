@@ -1,5 +1,6 @@
 // The XScreenSaver description vantolux-pack writes beside a saver: a slider
-// per theme setting and a shadows check box, whose arguments the saver takes.
+// per theme setting, the shadows and All monitors check boxes, whose
+// arguments the saver takes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -33,6 +34,12 @@ TEST(PackXScreenSaverConfig, SlidersAndCheckBoxPassSetArgumentsTheSaverAccepts) 
                         "default=\"false\""),
               std::string::npos)
         << text;
+    // The package says nothing of monitors: the runtime's default, every monitor.
+    EXPECT_NE(text.find("<boolean id=\"Display_Monitors\" _label=\"All monitors\" "
+                        "arg-set=\"--set Display/Monitors=1\" arg-unset=\"--set Display/Monitors=0\" "
+                        "default=\"true\"/>"),
+              std::string::npos)
+        << text;
 
     // What XScreenSaver would run: every argument with its value filled in.
     std::vector<std::string> arguments{"-root"};
@@ -46,7 +53,7 @@ TEST(PackXScreenSaverConfig, SlidersAndCheckBoxPassSetArgumentsTheSaverAccepts) 
     EXPECT_EQ(sliders, 3u);
     const SaverInvocation invocation = parseSaverArguments(arguments, nullptr, 1);
     EXPECT_TRUE(invocation.error.empty()) << invocation.error;
-    EXPECT_EQ(invocation.settings.size(), 4u);
+    EXPECT_EQ(invocation.settings.size(), 5u);  // three sliders and two boxes
     EXPECT_TRUE(invocation.drawIntoWindow);
 }
 
@@ -75,6 +82,15 @@ TEST(PackXScreenSaverConfig, DefaultsAreThePackagesOwnValues) {
         << described.text;
     EXPECT_NE(described.text.find("low=\"-3\" high=\"1000\" default=\"-3\""), std::string::npos);
     EXPECT_NE(described.text.find("arg-unset=\"--set Renderer/Shadows=0\" default=\"true\""), std::string::npos);
+}
+
+TEST(PackXScreenSaverConfig, AllMonitorsBoxStartsAsThePackageSays) {
+    const DescribedScene primaryOnly(R"({"Display": {"Monitors": 0}})");
+    ASSERT_EQ(primaryOnly.run.status, 0) << primaryOnly.run.err;
+    EXPECT_NE(primaryOnly.text.find("arg-unset=\"--set Display/Monitors=0\" default=\"false\""), std::string::npos)
+        << primaryOnly.text;
+    const DescribedScene every(R"({"Display": {"Monitors": 1}})");
+    EXPECT_NE(every.text.find("arg-unset=\"--set Display/Monitors=0\" default=\"true\""), std::string::npos);
 }
 
 class UnsafeSettingNames : public ::testing::TestWithParam<const char*> {};
