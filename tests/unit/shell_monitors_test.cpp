@@ -10,6 +10,7 @@
 
 #include "base/WindowsMessages.h"
 #include "io/MemoryInputStream.h"
+#include "render/GLHeaders.h"
 #include "render/Views.h"
 #include "shell/MonitorViews.h"
 #include "shell/ScreenSaver.h"
@@ -117,6 +118,7 @@ protected:
             saver.windowHandler(saver.window(), kWmTimer, ScreenSaver::kTimerId, 0);
             saver.windowHandler(saver.window(), kWmPaint, 0, 0);
         }
+        glFinish();  // the pixels are read straight from the window's buffer
     }
     // The first frame and one per upload show the loading screen; the next
     // is the theme's first.
