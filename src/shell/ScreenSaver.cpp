@@ -2,12 +2,11 @@
 
 #include <stdexcept>
 
-#include "shell/MonitorViews.h"
-
 #include "render/OpenGL.h"
 #include "render/Views.h"
 #include "scene/SceneTables.h"
 #include "settings/SettingsNode.h"
+#include "shell/MonitorViews.h"
 #include "base/Log.h"
 #include "base/WindowsMessages.h"
 #include "themes/Theme.h"
