@@ -14,6 +14,7 @@
 #include "render/Model.h"
 #include "render/OpenGL.h"
 #include "render/ShadowVolumes.h"
+#include "render/Views.h"
 #include "scene/SceneTables.h"
 #include "settings/SettingsNode.h"
 
@@ -216,9 +217,11 @@ void drawBoundingBoxes(const std::vector<RenderItem>& list) {
     glDisable(GL_BLEND);
 }
 
-void renderScene(uint32_t frame) {
+namespace {
+
+// One view's picture of the scene, already moved to the frame.
+void drawSceneView(uint32_t frame) {
     SceneTables& s = scene();
-    setSceneFrame(frame);
     Camera* camera = currentCamera();
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, glm::value_ptr(s.ambient.lookup(frame)));
     s.background.draw(frame);
@@ -251,6 +254,14 @@ void renderScene(uint32_t frame) {
     // Late items are drawn last, under whatever lighting state the lists left.
     for (const RenderItem& item : lists.late) drawItem(item, completePass);
     lists.clear();
+}
+
+} // namespace
+
+void renderScene(uint32_t frame) {
+    // Moved (and skinned) once, drawn in every view.
+    setSceneFrame(frame);
+    forEachView([frame](bool) { drawSceneView(frame); });
 }
 
 } // namespace vantolux

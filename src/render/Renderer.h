@@ -41,6 +41,7 @@ struct RenderLists {
 // The program-wide lists renderScene fills.
 RenderLists& renderLists();
 
+// Moves the scene to the frame once and draws it in every view (Views.h).
 void renderScene(uint32_t frame);
 
 enum class RenderPath { kPlain, kShadowed };

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
 namespace vantolux {
 
@@ -13,9 +14,22 @@ struct DisplayModeSettings {
     bool operator==(const DisplayModeSettings&) const = default;
 };
 
-// What the display-mode logic asks of the primary display:
-// EnumDisplaySettingsA / ChangeDisplaySettingsA on Windows, XRandR on X11,
-// a fixed list in tests.
+// Where a monitor shows part of the desktop, in pixels with y down, measured
+// from the top-left corner of the virtual screen (the rectangle around every
+// monitor), which is where the full-screen window starts.
+struct MonitorRect {
+    int32_t x = 0;
+    int32_t y = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+
+    bool operator==(const MonitorRect&) const = default;
+};
+
+// What the display-mode logic asks of the primary display, and where the
+// monitors are: EnumDisplaySettingsA / ChangeDisplaySettingsA and
+// EnumDisplayMonitors on Windows, XRandR and Xinerama on X11, a fixed list in
+// tests.
 class DisplayModes {
 public:
     virtual ~DisplayModes() = default;
@@ -28,6 +42,9 @@ public:
     virtual bool applyMode(const DisplayModeSettings& mode) = 0;
     // Back to the mode the system keeps for the desktop.
     virtual void restoreMode() = 0;
+    // Every monitor, the primary first. A single monitor is the whole screen
+    // in its current mode.
+    virtual std::vector<MonitorRect> monitors() = 0;
 };
 
 } // namespace vantolux

@@ -33,9 +33,15 @@ public:
     // WM_SIZE before it returns. 0 when no window could be made.
     virtual uintptr_t createChildWindow(uintptr_t parent, int32_t x, int32_t y, uint32_t width, uint32_t height,
                                         WindowProcedure& procedure) = 0;
-    // A top-most borderless window at (0, 0) that takes input, owned by `owner`.
+    // A top-most borderless window that takes input, owned by `owner`, at the
+    // top-left corner of the virtual screen (the rectangle around every
+    // monitor; (0, 0) with one monitor).
     virtual uintptr_t createFullScreenWindow(uintptr_t owner, uint32_t width, uint32_t height,
                                              WindowProcedure& procedure) = 0;
+    // The monitors changed: the full-screen window goes back to the virtual
+    // screen's corner with this size. WM_SIZE follows when the size changes
+    // (at once or from the run loop).
+    virtual void resizeFullScreenWindow(uintptr_t window, uint32_t width, uint32_t height) = 0;
     // Delivers WM_DESTROY to the window's procedure before it returns.
     virtual void destroyWindow(uintptr_t window) = 0;
 

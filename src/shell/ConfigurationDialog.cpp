@@ -9,7 +9,9 @@
 #include "scene/SceneTables.h"
 #include "settings/RegistryPersistence.h"
 #include "shell/DialogCommands.h"
+#include "settings/SettingsNode.h"
 #include "shell/DisplayMode.h"
+#include "shell/MonitorViews.h"
 #include "shell/OpenGLDriverDialog.h"
 #include "shell/ScreenSaver.h"
 #include "base/WindowsMessages.h"
@@ -84,8 +86,10 @@ void ConfigurationDialog::initialise(uintptr_t dialog) {
     }
     if (!playback.title.empty()) host_.setCaption(dialog, playback.title);
     startSmallPreview(dialog);
-    if (DialogSeam* controls = installedDialogSeam())
+    if (DialogSeam* controls = installedDialogSeam()) {
         fillResolutionList(saver_.displayModes(), settings_, *controls, dialog, config_dialog::kResolution);
+        controls->setCheck(dialog, config_dialog::kAllMonitors, readSetting(settings_, kMonitorsSetting) != 0);
+    }
 }
 
 void ConfigurationDialog::startSmallPreview(uintptr_t dialog) {
@@ -126,6 +130,12 @@ void ConfigurationDialog::command(uintptr_t dialog, int control, uint32_t notifi
         if (notification == kCbnSelChange && controls)
             selectResolution(saver_.displayModes(), settings_,
                              controls->selectedComboItem(dialog, config_dialog::kResolution));
+        break;
+    case config_dialog::kAllMonitors:
+        if (notification == kBnClicked && controls) {
+            const bool ticked = (controls->buttonState(dialog, config_dialog::kAllMonitors) & kBstChecked) != 0;
+            writeSetting(settings_, kMonitorsSetting, ticked ? 1 : 0);
+        }
         break;
     }
 }

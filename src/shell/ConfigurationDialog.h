@@ -1,6 +1,6 @@
 #pragma once
 // The configuration dialog: the theme's own dialog template with the common
-// controls (Resolution list, Preview, the OpenGL driver dialog, the credit
+// controls (Resolution list, All monitors, Preview, the OpenGL driver dialog, the credit
 // lines, OK and Cancel) handled here, a live preview of the saver inside it,
 // and every message handed on to the theme's dialog procedure.
 #include <cstdint>
@@ -23,6 +23,8 @@ constexpr int kConfigureDriver = 4;
 constexpr int kCredit = 1002;
 constexpr int kWebLink = 1006;
 constexpr int kResolution = 1014;
+// "All monitors", beside the Resolution list: Display/Monitors.
+constexpr int kAllMonitors = 1045;
 } // namespace config_dialog
 
 constexpr const char* kNoThemeMessage =

@@ -13,6 +13,7 @@
 #include "settings/FrameRateSetting.h"
 #include "settings/RegistryPersistence.h"
 #include "settings/SettingsNode.h"
+#include "shell/MonitorViews.h"
 #include "themes/Theme.h"
 
 namespace vantolux {
@@ -33,6 +34,9 @@ LoadOutcome readAll(const std::string& programPath, LoadingProgress* progress, R
         PackageReadOptions options;
         options.readTheme = readTheme;
         options.layout = &layout;
+        // The shell's own default, which the package's settings may change
+        // (as the theme's constructor writes the theme's).
+        writeSetting(settings, kMonitorsSetting, 1);
         readPackage(stream, settings, options);
     }
     buildRenderableModels();

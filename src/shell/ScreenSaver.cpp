@@ -6,9 +6,11 @@
 #include <stdexcept>
 
 #include "render/OpenGL.h"
+#include "render/Views.h"
 #include "scene/SceneTables.h"
 #include "settings/FrameRateSetting.h"
 #include "settings/SettingsNode.h"
+#include "shell/MonitorViews.h"
 #include "base/Log.h"
 #include "base/WindowsMessages.h"
 #include "themes/Theme.h"
@@ -28,6 +30,7 @@ const char* scopedName(uint32_t message) {
     case kWmActivateApp: return "WM_ACTIVATEAPP";
     case kWmUser: return "WM_USER";
     case kWmPowerBroadcast: return "WM_POWERBROADCAST";
+    case kWmDisplayChange: return "WM_DISPLAYCHANGE";
     default: return nullptr;
     }
 }
@@ -66,6 +69,8 @@ void ScreenSaver::begin(uintptr_t parent, int32_t x, int32_t y, uint32_t width, 
                    uint32_t(x), uint32_t(y), width, height);
     host_.registerWindowClass();
     resetRun(parent, true);
+    // A preview draws its window whole, whatever the monitors.
+    monitors_.clear();
     startWindow(host_.createChildWindow(parent, x, y, width, height, *this));
     const SceneTables& s = scene();
     cacheTotal_ = uint32_t(s.geometries.size() + s.textures.size());
@@ -80,9 +85,13 @@ void ScreenSaver::Initialise(uintptr_t parent) {
     applyConfiguredDisplayMode(display_, settings_);
     try {
         const DisplayMode mode = currentDisplayMode(display_);
+        monitors_ = display_.monitors();
+        const ClientSize size = virtualScreenSize(monitors_, {mode.width, mode.height});
+        if (monitors_.size() > 1)
+            Log::message("Covering %u monitors, %ux%u", uint32_t(monitors_.size()), size.width, size.height);
         host_.registerWindowClass();
         resetRun(parent, false);
-        startWindow(host_.createFullScreenWindow(parent, mode.width, mode.height, *this));
+        startWindow(host_.createFullScreenWindow(parent, size.width, size.height, *this));
         if (window_ == 0) throw std::runtime_error("the full-screen window could not be created");
     } catch (...) {
         // Nothing will run, so nothing may stay changed: the desktop gets its
@@ -173,6 +182,7 @@ void ScreenSaver::onDestroy(uintptr_t window) {
         Log::message("Showing mouse cursor");
         host_.showCursor(true);
     }
+    setViews({}, 0, 0);
     // The window is gone before the parent hears of it: the parent may start
     // a new window from this very call (the dialog's small preview does), and
     // that window must not be forgotten once we return.
@@ -193,7 +203,12 @@ intptr_t ScreenSaver::windowHandler(uintptr_t window, uint32_t message, uintptr_
             return 0;
         case kWmSize:
             setVisibility(shown_, wParam == kSizeMinimized, displayOff_);
-            OpenGL::Resize(lowWord(lParam), highWord(lParam));
+            onSize(lowWord(lParam), highWord(lParam));
+            return 0;
+        case kWmDisplayChange:
+            // A closing window hears the mode being restored: nothing to follow.
+            if (preview_ || !running_) return host_.defaultHandling(window, message, wParam, lParam);
+            followMonitors(window);
             return 0;
         case kWmUser:
             interruptable_ = true;
@@ -276,6 +291,28 @@ uint32_t ScreenSaver::idleMilliseconds() const {
     return wait == 0 ? kIdleWait : std::min(wait, kHiddenIdleWait);
 }
 
+void ScreenSaver::onSize(uint32_t width, uint32_t height) {
+    OpenGL::Resize(width, height);
+    clientSize_ = {width, height};
+    applyViews();
+}
+
+void ScreenSaver::applyViews() {
+    monitorViews(monitors_, clientSize_, readSetting(settings_, kMonitorsSetting) != 0, views_);
+    setViews(views_, clientSize_.width, clientSize_.height);
+}
+
+void ScreenSaver::followMonitors(uintptr_t window) {
+    monitors_ = display_.monitors();
+    const ClientSize size = virtualScreenSize(monitors_, clientSize_);
+    Log::message("Monitors: %u, %ux%u", uint32_t(monitors_.size()), size.width, size.height);
+    // A window that grows gets its WM_SIZE from the host; until then the
+    // views keep to the window as it is.
+    if (size.width != clientSize_.width || size.height != clientSize_.height)
+        host_.resizeFullScreenWindow(window, size.width, size.height);
+    applyViews();
+}
+
 void ScreenSaver::cacheNextItem() {
     SceneTables& s = scene();
     const size_t geometries = s.geometries.size();
@@ -287,12 +324,14 @@ void ScreenSaver::cacheNextItem() {
 }
 
 void ScreenSaver::drawFrame() {
+    blankOutsideViews();
     if (cacheDone_ != cacheTotal_) {
         if (!cachingStarted_)
             cachingStarted_ = true;
         else
             cacheNextItem();
-        loadingScreen_.draw(cacheDone_ * 100 / cacheTotal_);
+        const uint32_t percentage = cacheDone_ * 100 / cacheTotal_;
+        forEachView([&](bool) { loadingScreen_.draw(percentage); });
         return;
     }
     Theme* theme = currentTheme();

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "base/WindowsMessages.h"
+#include "render/Views.h"
+#include "seams/DisplayModes.h"
 #include "seams/WindowHost.h"
 #include "shell/DisplayMode.h"
 #include "shell/FramePacer.h"
@@ -37,8 +39,8 @@ public:
 
     // A preview window filling the given part of `parent`.
     void begin(uintptr_t parent, int32_t x, int32_t y, uint32_t width, uint32_t height);
-    // The full-screen window, in the configured display mode if there is one.
-    // Throws when the window cannot be made, with the display mode restored
+    // The full-screen window over every monitor, in the configured display
+    // mode if there is one (the primary monitor's). Throws when the window cannot be made, with the display mode restored
     // and the pointer left shown.
     void Initialise(uintptr_t parent);
     // Closes the window if it is still open.
@@ -64,6 +66,8 @@ public:
     // How long the run loop may sleep when nothing is queued: until the next
     // frame is due, or long while nothing can be seen.
     uint32_t idleMilliseconds() const;
+    // The monitors the full-screen window covers, the primary first; none for a preview.
+    const std::vector<MonitorRect>& monitors() const { return monitors_; }
 
 private:
     bool inputMayInterrupt(uintptr_t window) const;
@@ -77,6 +81,9 @@ private:
     void cacheNextItem();
     void setVisibility(bool shown, bool minimised, bool displayOff);
     intptr_t onPowerSettingChange(const PowerBroadcastSetting* setting);
+    void onSize(uint32_t width, uint32_t height);
+    void followMonitors(uintptr_t window);
+    void applyViews();
 
     WindowHost& host_;
     DisplayModes& display_;
@@ -99,6 +106,9 @@ private:
     bool shown_ = true;
     bool minimised_ = false;
     bool displayOff_ = false;
+    std::vector<MonitorRect> monitors_;
+    std::vector<ViewRect> views_;
+    ClientSize clientSize_;
 };
 
 } // namespace vantolux

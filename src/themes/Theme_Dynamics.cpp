@@ -7,6 +7,7 @@
 
 #include "seams/Clock.h"
 #include "render/GLHeaders.h"
+#include "render/Views.h"
 #include "scene/SceneTables.h"
 #include "settings/SettingsNode.h"
 #include "base/Log.h"
@@ -193,13 +194,18 @@ void Theme_Dynamics::frame() {
 
     stepWorld();
     SceneTables& s = scene();
-    s.background.draw(0);
     setSceneFrame(frameAt(elapsed));
-    if (!s.cameras.empty()) s.cameras[0]->apply(0);
-    for (PhysicsBody& body : bodies_) {
-        drawBody(body);
-        settleBody(body);
-    }
+    // The world steps once per frame, whatever the number of views; the last
+    // view (the primary monitor's) settles each body right after drawing it,
+    // as a single view always has.
+    forEachView([&](bool lastView) {
+        s.background.draw(0);
+        if (!s.cameras.empty()) s.cameras[0]->apply(0);
+        for (PhysicsBody& body : bodies_) {
+            drawBody(body);
+            if (lastView) settleBody(body);
+        }
+    });
     glFinish();
 }
 

@@ -1,7 +1,7 @@
 // The configuration dialog's common handling on the headless stage: what it
 // shows at start, the live preview, OK and Cancel, Preview and the return of
 // the small preview, the driver dialog, the web link, the Resolution list,
-// and what the theme's own procedure gets.
+// the All monitors box, and what the theme's own procedure gets.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -216,6 +216,36 @@ TEST_F(ConfigurationDialogTest, ResolutionListIgnoresOtherNotifications) {
     model.control(config_dialog::kResolution).selection = 0;
     send(dialog, kWmCommand, click(config_dialog::kResolution, 3));  // a drop-down opening
     EXPECT_EQ(readSetting(stage.settings, "Display/Width"), 7);
+}
+
+// The box shows Display/Monitors at start; a click (the box has already
+// toggled itself) writes its new state, any other notification nothing.
+TEST_F(ConfigurationDialogTest, AllMonitorsBoxShowsAndWritesTheMonitorsSetting) {
+    struct Case {
+        int32_t stored;
+        bool shownTicked;
+        bool tickedByUser;
+        uint32_t notification;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {1, true, false, kBnClicked, 0},  // unticked: the primary monitor only
+        {0, false, true, kBnClicked, 1},
+        {7, true, false, kBnClicked, 0},  // any non-zero value ticks it
+        {1, true, false, 5, 1},           // a notification that is not a click
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        writeSetting(stage.settings, "Display/Monitors", c.stored);
+        ScreenSaver saver(stage.windows, stage.display, stage.settings);
+        ConfigurationDialog dialog(dialogs, saver, stage.registry, stage.settings);
+        send(dialog, kWmInitDialog);
+        EXPECT_EQ(model.control(config_dialog::kAllMonitors).checked, c.shownTicked);
+        model.control(config_dialog::kAllMonitors).checked = c.tickedByUser;
+        send(dialog, kWmCommand, click(config_dialog::kAllMonitors, c.notification));
+        EXPECT_EQ(readSetting(stage.settings, "Display/Monitors"), c.expected);
+        send(dialog, kWmCommand, click(kDialogCancel));
+    }
 }
 
 TEST_F(ConfigurationDialogTest, PreviewRunsFullScreenThenTheSmallPreviewReturns) {

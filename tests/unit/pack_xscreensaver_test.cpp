@@ -1,6 +1,6 @@
 // The XScreenSaver description vantolux-pack writes beside a saver: a slider
-// per theme setting, a frame-rate slider and a shadows check box, whose
-// arguments the saver takes.
+// per theme setting, a frame-rate slider, the shadows and All monitors check
+// boxes, whose arguments the saver takes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -39,6 +39,12 @@ TEST(PackXScreenSaverConfig, SlidersAndCheckBoxPassSetArgumentsTheSaverAccepts) 
                         "_low-label=\"Display rate\" _high-label=\"120\" low=\"0\" high=\"120\" default=\"60\""),
               std::string::npos)
         << text;
+    // The package says nothing of monitors: the runtime's default, every monitor.
+    EXPECT_NE(text.find("<boolean id=\"Display_Monitors\" _label=\"All monitors\" "
+                        "arg-set=\"--set Display/Monitors=1\" arg-unset=\"--set Display/Monitors=0\" "
+                        "default=\"true\"/>"),
+              std::string::npos)
+        << text;
 
     // What XScreenSaver would run: every argument with its value filled in.
     std::vector<std::string> arguments{"-root"};
@@ -52,7 +58,7 @@ TEST(PackXScreenSaverConfig, SlidersAndCheckBoxPassSetArgumentsTheSaverAccepts) 
     EXPECT_EQ(sliders, 4u);
     const SaverInvocation invocation = parseSaverArguments(arguments, nullptr, 1);
     EXPECT_TRUE(invocation.error.empty()) << invocation.error;
-    EXPECT_EQ(invocation.settings.size(), 5u);
+    EXPECT_EQ(invocation.settings.size(), 6u);  // four sliders and two boxes
     EXPECT_TRUE(invocation.drawIntoWindow);
 }
 
@@ -90,6 +96,15 @@ TEST(PackXScreenSaverConfig, TheFrameRateSliderStartsAtThePackagesCapAndReachesI
         << described.text;
     const DescribedScene zero(R"({"Renderer": {"MaxFps": 0}})");
     EXPECT_NE(zero.text.find("low=\"0\" high=\"120\" default=\"0\""), std::string::npos) << zero.text;
+}
+
+TEST(PackXScreenSaverConfig, AllMonitorsBoxStartsAsThePackageSays) {
+    const DescribedScene primaryOnly(R"({"Display": {"Monitors": 0}})");
+    ASSERT_EQ(primaryOnly.run.status, 0) << primaryOnly.run.err;
+    EXPECT_NE(primaryOnly.text.find("arg-unset=\"--set Display/Monitors=0\" default=\"false\""), std::string::npos)
+        << primaryOnly.text;
+    const DescribedScene every(R"({"Display": {"Monitors": 1}})");
+    EXPECT_NE(every.text.find("arg-unset=\"--set Display/Monitors=0\" default=\"true\""), std::string::npos);
 }
 
 class UnsafeSettingNames : public ::testing::TestWithParam<const char*> {};

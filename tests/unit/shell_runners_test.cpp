@@ -87,6 +87,35 @@ TEST_F(ShellRunners, SavedSettingsWinOverThePackage) {
     EXPECT_NE(currentTheme(), nullptr);
 }
 
+// Every monitor unless the package or the user's saved choice says otherwise.
+TEST_F(ShellRunners, MonitorsSettingDefaultsToEveryMonitor) {
+    struct Case {
+        const char* name;
+        int32_t inPackage;  // -1: the package leaves it out
+        int32_t saved;      // -1: nothing saved
+        int32_t expected;
+    };
+    const Case cases[] = {{"default", -1, -1, 1}, {"package", 0, -1, 0}, {"user", -1, 0, 0}, {"userOverPackage", 0, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::PackageParts described;
+        test::fillSmallScene(described);
+        described.themeSelector = kThemeLogo;
+        if (c.inPackage >= 0) writeSetting(described.settings, "Display/Monitors", c.inPackage);
+        test::writeSaver(file, described);
+        MemoryRegistryStore registry;
+        if (c.saved >= 0) {
+            SettingsNode saved;
+            writeSetting(saved, "Display/Monitors", c.saved);
+            saveRegistry(registry, saved, "Small Scene");
+        }
+        SettingsNode settings;
+        const LoadOutcome outcome = loadScreenSaver(file.path(), nullptr, registry, settings);
+        ASSERT_TRUE(outcome.loaded) << outcome.problem;
+        EXPECT_EQ(readSetting(settings, "Display/Monitors"), c.expected);
+    }
+}
+
 TEST_F(ShellRunners, PreviewEndsWhenTheHostClosesIt) {
     stage.windows.after(5, [&] { stage.windows.sendToNewest(kWmClose); });
     EXPECT_EQ(run(RunMode::Preview, kHostWindow), 0);

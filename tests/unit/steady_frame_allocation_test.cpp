@@ -1,6 +1,6 @@
 // A steady frame allocates nothing: once a scene with shadows and a skinned
-// mesh has been drawn a few times, drawing another frame performs no heap
-// allocation. The global allocation functions of this test program are
+// mesh has been drawn a few times, drawing another frame (in one view or in
+// several) performs no heap allocation. The global allocation functions of this test program are
 // replaced by ones that count, on the thread that asks, while a flag is on.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 
 #include "render/OpenGL.h"
 #include "render/Renderer.h"
+#include "render/Views.h"
 #include "settings/SettingsNode.h"
 #include "support/HeadlessContext.h"
 #include "support/RenderScene.h"
@@ -143,6 +144,7 @@ protected:
         writeSetting(settingsRoot(), "Renderer/Shadows", 1);
     }
     void TearDown() override {
+        setViews({}, 64, 64);
         writeSetting(settingsRoot(), "Renderer/Shadows", 0);
         scene().showShadowVolumes = false;
     }
@@ -177,6 +179,14 @@ TEST_F(SteadyFrame, PlainPathAllocatesNothing) {
     RenderScene s;
     buildShadowedSkinnedScene(s);
     writeSetting(settingsRoot(), "Renderer/Shadows", 0);
+    EXPECT_EQ(allocationsOfASteadyFrame(), 0u);
+}
+
+// A window over two monitors draws the scene twice a frame, still without allocating.
+TEST_F(SteadyFrame, TwoViewsAllocateNothing) {
+    RenderScene s;
+    buildShadowedSkinnedScene(s);
+    setViews({{0, 0, 40, 64}, {40, 16, 24, 32}}, 64, 64);
     EXPECT_EQ(allocationsOfASteadyFrame(), 0u);
 }
 

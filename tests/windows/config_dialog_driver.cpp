@@ -309,6 +309,21 @@ void checkDesktop(Run& run) {
     for (const char* name : {"Width", "Height", "BitDepth", "RefreshRate"}) expectDword(run.title, "Display", name, 0);
 }
 
+// The box starts ticked (every monitor, the default); a click unticks it and
+// OK stores 0.
+void checkAllMonitors(Run& run) {
+    if (!run.open()) return;
+    HWND box = GetDlgItem(run.dialog, 1045);
+    if (!expect(box != nullptr, "no All monitors check box")) return;
+    expect(itemText(run.dialog, 1045) == "All monitors", "the box reads \"" + itemText(run.dialog, 1045) + "\"");
+    expect(SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED, "All monitors is not ticked at start");
+    // What a click does: the box toggles itself, then tells the dialog.
+    SendMessageA(box, BM_SETCHECK, BST_UNCHECKED, 0);
+    press(run.dialog, 1045);
+    if (!run.close(IDOK)) return;
+    expectDword(run.title, "Display", "Monitors", 0);
+}
+
 // Two rounds of Preview; the small preview must come back each time. ARGS
 // (optional): a marker file name and a number of seconds. The marker is
 // written once the small preview is back, and the dialog stays open that long
@@ -403,6 +418,7 @@ int main(int argc, char** argv) {
     else if (check == "trackbar-ok") checkTrackbarOk(run);
     else if (check == "cancel") checkCancel(run);
     else if (check == "desktop") checkDesktop(run);
+    else if (check == "all-monitors") checkAllMonitors(run);
     else if (check == "preview") checkPreview(run);
     else if (check == "movie-list") checkMovieList(run);
     else if (check == "driver") checkDriver(run);

@@ -107,6 +107,13 @@ std::string xscreensaverConfig(const std::vector<uint8_t>& package, const std::s
         out += shadows->integer() != 0 ? "true" : "false";
         out += "\"/>\n";
     }
+    // The runtime covers every monitor unless the package says otherwise.
+    const SettingsNode* display = settings.find("Display");
+    const SettingsNode* monitors = display ? display->find("Monitors") : nullptr;
+    out += "  <boolean id=\"Display_Monitors\" _label=\"All monitors\" arg-set=\"--set Display/Monitors=1\" "
+           "arg-unset=\"--set Display/Monitors=0\" default=\"";
+    out += !monitors || monitors->integer() != 0 ? "true" : "false";
+    out += "\"/>\n";
     out += "  <_description>" + escaped(title) + ", a Vantolux screen saver.</_description>\n";
     out += "</screensaver>\n";
     return out;

@@ -28,4 +28,9 @@ void FixedDisplayModes::restoreMode() {
     current_ = desktop_;
 }
 
+std::vector<MonitorRect> FixedDisplayModes::monitors() {
+    if (!monitors_.empty()) return monitors_;
+    return {{0, 0, current_.width, current_.height}};
+}
+
 } // namespace vantolux

@@ -6,7 +6,8 @@
 namespace vantolux {
 
 // A display with a fixed list of modes. Every listed mode passes the test
-// unless refused; the modes applied and the restores are recorded.
+// unless refused; the modes applied and the restores are recorded. Its
+// monitors are one, or the ones a test sets.
 class FixedDisplayModes : public DisplayModes {
 public:
     FixedDisplayModes(std::vector<DisplayModeSettings> modes, DisplayModeSettings current)
@@ -17,7 +18,10 @@ public:
     bool testMode(const DisplayModeSettings& mode) override;
     bool applyMode(const DisplayModeSettings& mode) override;
     void restoreMode() override;
+    // The monitors set, else one: the whole screen in the current mode.
+    std::vector<MonitorRect> monitors() override;
 
+    void setMonitors(std::vector<MonitorRect> monitors) { monitors_ = std::move(monitors); }
     void refuseAll() { refuseAll_ = true; }
     const std::vector<DisplayModeSettings>& applied() const { return applied_; }
     uint32_t tests() const { return tests_; }
@@ -28,6 +32,7 @@ private:
     DisplayModeSettings current_;
     DisplayModeSettings desktop_;
     std::vector<DisplayModeSettings> applied_;
+    std::vector<MonitorRect> monitors_;
     uint32_t tests_ = 0;
     uint32_t restores_ = 0;
     bool refuseAll_ = false;

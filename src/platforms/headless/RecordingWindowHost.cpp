@@ -73,6 +73,11 @@ uintptr_t RecordingWindowHost::createFullScreenWindow(uintptr_t owner, uint32_t 
     return create(owner, false, width, height, procedure);
 }
 
+void RecordingWindowHost::resizeFullScreenWindow(uintptr_t window, uint32_t width, uint32_t height) {
+    record("resizeFullScreenWindow " + std::to_string(window) + " " + std::to_string(width) + "x" +
+           std::to_string(height));
+}
+
 void RecordingWindowHost::destroyWindow(uintptr_t window) {
     // Children go with their parent, after it has been told.
     auto it = windows_.find(window);

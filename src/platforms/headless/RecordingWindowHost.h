@@ -36,6 +36,9 @@ public:
                                 WindowProcedure& procedure) override;
     uintptr_t createFullScreenWindow(uintptr_t owner, uint32_t width, uint32_t height,
                                      WindowProcedure& procedure) override;
+    // Recorded only: the window keeps its size, as under a system that
+    // refuses the move.
+    void resizeFullScreenWindow(uintptr_t window, uint32_t width, uint32_t height) override;
     void destroyWindow(uintptr_t window) override;
     intptr_t sendMessage(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
     intptr_t defaultHandling(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;

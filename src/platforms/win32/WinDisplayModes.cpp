@@ -22,6 +22,27 @@ DEVMODEA toDevMode(const DisplayModeSettings& mode) {
     return devMode;
 }
 
+struct FoundMonitors {
+    std::vector<MonitorRect> monitors;
+    LONG left;  // of the virtual screen
+    LONG top;
+};
+
+BOOL CALLBACK addMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
+    auto& found = *reinterpret_cast<FoundMonitors*>(data);
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetMonitorInfoA(monitor, &info)) return TRUE;
+    const RECT& r = info.rcMonitor;
+    const MonitorRect rect{int32_t(r.left - found.left), int32_t(r.top - found.top), uint32_t(r.right - r.left),
+                           uint32_t(r.bottom - r.top)};
+    if (info.dwFlags & MONITORINFOF_PRIMARY)
+        found.monitors.insert(found.monitors.begin(), rect);
+    else
+        found.monitors.push_back(rect);
+    return TRUE;
+}
+
 } // namespace
 
 bool WinDisplayModes::modeAt(uint32_t index, DisplayModeSettings& mode) {
@@ -53,5 +74,14 @@ bool WinDisplayModes::applyMode(const DisplayModeSettings& mode) {
 }
 
 void WinDisplayModes::restoreMode() { ChangeDisplaySettingsA(nullptr, 0); }
+
+std::vector<MonitorRect> WinDisplayModes::monitors() {
+    FoundMonitors found{{}, GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN)};
+    EnumDisplayMonitors(nullptr, nullptr, addMonitor, reinterpret_cast<LPARAM>(&found));
+    if (found.monitors.size() >= 2) return found.monitors;
+    // One monitor shows the whole screen in its current mode.
+    const DisplayModeSettings mode = currentMode();
+    return {{0, 0, mode.width, mode.height}};
+}
 
 } // namespace vantolux

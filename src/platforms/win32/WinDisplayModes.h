@@ -12,6 +12,8 @@ public:
     bool testMode(const DisplayModeSettings& mode) override;
     bool applyMode(const DisplayModeSettings& mode) override;
     void restoreMode() override;
+    // EnumDisplayMonitors, measured from SM_XVIRTUALSCREEN, SM_YVIRTUALSCREEN.
+    std::vector<MonitorRect> monitors() override;
 };
 
 } // namespace vantolux

@@ -104,7 +104,16 @@ uintptr_t WinWindowHost::createChildWindow(uintptr_t parent, int32_t x, int32_t 
 
 uintptr_t WinWindowHost::createFullScreenWindow(uintptr_t owner, uint32_t width, uint32_t height,
                                                 WindowProcedure& procedure) {
-    return watch(createWindow(WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE, 0, 0, width, height, owner, procedure));
+    // The virtual screen's corner is left of or above (0, 0) when a monitor
+    // sits left of or above the primary.
+    return watch(createWindow(WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE, GetSystemMetrics(SM_XVIRTUALSCREEN),
+                              GetSystemMetrics(SM_YVIRTUALSCREEN), width, height, owner, procedure));
+}
+
+void WinWindowHost::resizeFullScreenWindow(uintptr_t window, uint32_t width, uint32_t height) {
+    // Sends WM_SIZE before it returns when the size changes.
+    SetWindowPos(asWindow(window), HWND_TOPMOST, GetSystemMetrics(SM_XVIRTUALSCREEN),
+                 GetSystemMetrics(SM_YVIRTUALSCREEN), int(width), int(height), SWP_NOACTIVATE);
 }
 
 void WinWindowHost::destroyWindow(uintptr_t window) {

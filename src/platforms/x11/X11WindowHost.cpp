@@ -2,6 +2,7 @@
 
 #include <GL/glx.h>
 #include <X11/extensions/dpms.h>
+#include <X11/extensions/Xrandr.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -81,6 +82,8 @@ X11WindowHost::X11WindowHost(Display* display, GlxPixelFormatDriver& driver, uin
     dpmsAvailable_ = DPMSQueryExtension(display_, &eventBase, &errorBase) && DPMSCapable(display_);
 
     deleteWindow_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
+    int randrError = 0;
+    if (!XRRQueryExtension(display_, &randrEventBase_, &randrError)) randrEventBase_ = -1;
     static char noBits[8] = {};
     Pixmap blank = XCreateBitmapFromData(display_, DefaultRootWindow(display_), noBits, 8, 8);
     XColor black{};
@@ -203,8 +206,42 @@ uintptr_t X11WindowHost::createFullScreenWindow(uintptr_t, uint32_t width, uint3
     if (!window) return 0;
     takeInput(Window(window));
     applyCursor();
+    watchScreenChanges(true);
     deliverCreation(window, procedure, width, height);
     return window;
+}
+
+void X11WindowHost::resizeFullScreenWindow(uintptr_t window, uint32_t width, uint32_t height) {
+    // The new size comes back as a ConfigureNotify, which becomes WM_SIZE.
+    if (windows_.count(window))
+        XMoveResizeWindow(display_, Window(window), 0, 0, std::max(width, 1u), std::max(height, 1u));
+    XFlush(display_);
+}
+
+void X11WindowHost::watchScreenChanges(bool watch) {
+    if (randrEventBase_ < 0) return;
+    XRRSelectInput(display_, DefaultRootWindow(display_),
+                   watch ? RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask : 0);
+}
+
+bool X11WindowHost::isScreenChange(const XEvent& event) const {
+    return randrEventBase_ >= 0 &&
+           (event.type == randrEventBase_ + RRScreenChangeNotify || event.type == randrEventBase_ + RRNotify);
+}
+
+void X11WindowHost::tellDisplayChange(XEvent& event, uint32_t& message) {
+    XRRUpdateConfiguration(&event);
+    std::vector<uintptr_t> fullScreen;
+    for (const auto& [handle, entry] : windows_)
+        if (entry.fullScreen) fullScreen.push_back(handle);
+    const int screen = DefaultScreen(display_);
+    const intptr_t size = makePointParam(uint32_t(DisplayWidth(display_, screen)),
+                                         uint32_t(DisplayHeight(display_, screen)));
+    // A window may close while it hears of the change: each is looked up again.
+    for (uintptr_t handle : fullScreen) {
+        message = kWmDisplayChange;
+        sendMessage(handle, kWmDisplayChange, uintptr_t(DefaultDepth(display_, screen)), size);
+    }
 }
 
 void X11WindowHost::takeInput(Window window) {
@@ -228,6 +265,7 @@ void X11WindowHost::forget(uintptr_t window) {
     if (fullScreen) {
         XUngrabPointer(display_, CurrentTime);
         XUngrabKeyboard(display_, CurrentTime);
+        watchScreenChanges(false);
     }
     if (owned) XDestroyWindow(display_, Window(window));
     for (auto f = followed_.begin(); f != followed_.end();) {
@@ -289,6 +327,10 @@ ClientSize X11WindowHost::clientSize(uintptr_t window) {
 }
 
 void X11WindowHost::handleEvent(XEvent& event, uint32_t& message) {
+    if (isScreenChange(event)) {
+        tellDisplayChange(event, message);
+        return;
+    }
     const uintptr_t window = event.xany.window;
     if (event.type == ConfigureNotify && event.xconfigure.window == Window(window)) {
         if (auto followed = followed_.find(window); followed != followed_.end() && windows_.count(followed->second)) {

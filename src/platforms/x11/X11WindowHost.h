@@ -14,7 +14,8 @@ class GlxPixelFormatDriver;
 // Screen-saver windows on an X display. X events become the Windows messages
 // the shell understands; the frame timer is paced to the display's refresh
 // rate, and the run loop sleeps on the X connection between frames, so an
-// idle saver does not spin.
+// idle saver does not spin. XRandR's screen changes reach full-screen windows
+// as WM_DISPLAYCHANGE.
 class X11WindowHost : public WindowHost {
 public:
     X11WindowHost(Display* display, GlxPixelFormatDriver& driver, uint32_t refreshRate);
@@ -41,6 +42,7 @@ public:
                                 WindowProcedure& procedure) override;
     uintptr_t createFullScreenWindow(uintptr_t owner, uint32_t width, uint32_t height,
                                      WindowProcedure& procedure) override;
+    void resizeFullScreenWindow(uintptr_t window, uint32_t width, uint32_t height) override;
     void destroyWindow(uintptr_t window) override;
     intptr_t sendMessage(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
     intptr_t defaultHandling(uintptr_t, uint32_t, uintptr_t, intptr_t) override { return 0; }
@@ -81,6 +83,9 @@ private:
     void deliverCreation(uintptr_t window, WindowProcedure& procedure, uint32_t width, uint32_t height);
     void takeInput(Window window);
     void handleEvent(XEvent& event, uint32_t& message);
+    bool isScreenChange(const XEvent& event) const;
+    void tellDisplayChange(XEvent& event, uint32_t& message);
+    void watchScreenChanges(bool watch);
     void forget(uintptr_t window);
     void tellVisibility(uintptr_t window, Entry& entry, uint32_t& message);
     bool pollDisplayPower(uint32_t& message);
@@ -104,6 +109,7 @@ private:
     int quitCode_ = 0;
     bool closing_ = false;
     bool swapIntervalTried_ = false;
+    int randrEventBase_ = -1;  // -1 without XRandR
     std::string failure_;
     Clock::duration framePeriod_;
     Clock::time_point nextFrame_;

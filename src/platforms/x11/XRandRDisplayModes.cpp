@@ -2,6 +2,8 @@
 
 #include <X11/extensions/Xrandr.h>
 
+#include "platforms/x11/X11Monitors.h"
+
 namespace vantolux {
 
 namespace {
@@ -105,5 +107,7 @@ void XRandRDisplayModes::restoreMode() {
     changed_ = false;
     XSync(display_, False);
 }
+
+std::vector<MonitorRect> XRandRDisplayModes::monitors() { return x11Monitors(display_, currentMode()); }
 
 } // namespace vantolux

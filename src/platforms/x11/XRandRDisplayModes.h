@@ -9,6 +9,7 @@ namespace vantolux {
 
 // The screen's modes through XRandR's size-and-rate configurations. Without
 // the extension the display offers its current mode only and changes nothing.
+// The monitors come from XRandR or Xinerama (X11Monitors).
 class XRandRDisplayModes : public DisplayModes {
 public:
     explicit XRandRDisplayModes(Display* display);
@@ -19,6 +20,7 @@ public:
     bool testMode(const DisplayModeSettings& mode) override;
     bool applyMode(const DisplayModeSettings& mode) override;
     void restoreMode() override;
+    std::vector<MonitorRect> monitors() override;
 
     bool hasRandR() const { return config_ != nullptr; }
 
