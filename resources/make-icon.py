@@ -50,9 +50,9 @@ def sphere(x, y):
     lambert = max(0.0, sum(a * b for a, b in zip(n, light)))
     h = (light[0], light[1], light[2] + 1)
     hn = math.sqrt(sum(c * c for c in h))
-    spec = max(0.0, sum(a * b / hn for a, b in zip(n, h))) ** 40
+    highlight = max(0.0, sum(a * b / hn for a, b in zip(n, h))) ** 40
     base = (1.0, 0.62, 0.18)
-    return tuple(min(1.0, 0.16 * c + 0.84 * c * lambert + 0.75 * spec) for c in base)
+    return tuple(min(1.0, 0.16 * c + 0.84 * c * lambert + 0.75 * highlight) for c in base)
 
 
 def ring(x, y):
