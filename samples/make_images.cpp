@@ -142,7 +142,7 @@ Picture glass() {
 // Soft overlapping waves, with the smooth gradients of a photograph.
 Picture photo() {
     constexpr float pi = std::numbers::pi_v<float>;
-    return draw(128, 128, 3, [pi](float x, float y, uint8_t* p) {
+    return draw(128, 128, 3, [](float x, float y, uint8_t* p) {
         const float a = std::sin(x * 2 * pi * 1.5f + std::sin(y * 2 * pi) * 1.2f);
         const float b = std::sin(std::hypot(x - 0.3f, y - 0.6f) * 2 * pi * 3.0f);
         const float c = std::sin((x + y) * 2 * pi * 0.8f);
@@ -155,7 +155,7 @@ Picture photo() {
 // Grey veins, for a reflection map.
 Picture marble() {
     constexpr float pi = std::numbers::pi_v<float>;
-    return draw(64, 64, 1, [pi](float x, float y, uint8_t* p) {
+    return draw(64, 64, 1, [](float x, float y, uint8_t* p) {
         const float turbulence = std::sin(y * 2 * pi * 3.0f) * 0.3f + std::sin(x * 2 * pi * 5.0f + y * 7.0f) * 0.15f;
         p[0] = byte(0.55f + 0.4f * std::sin((x * 4.0f + turbulence) * pi));
     });
@@ -166,7 +166,7 @@ Picture star(Palette& palette) {
     palette.colours = {{0, 0, 0}, {250, 200, 40}, {200, 90, 20}};
     palette.alpha = {0, 255, 255};
     constexpr float pi = std::numbers::pi_v<float>;
-    return draw(32, 32, 1, [pi](float x, float y, uint8_t* p) {
+    return draw(32, 32, 1, [](float x, float y, uint8_t* p) {
         const float dx = x - 0.5f, dy = y - 0.5f;
         const float angle = std::atan2(dy, dx) + pi / 2;
         const float spike = std::fabs(std::fmod(angle * 5.0f / (2 * pi) + 10.0f, 1.0f) - 0.5f) * 2.0f;

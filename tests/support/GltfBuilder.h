@@ -62,7 +62,9 @@ public:
                               {"TEXCOORD_0", addFloats({0, 1, 1, 1, 1, 0, 0, 0}, "VEC2")}}},
                             {"indices", addIndices({0, 1, 2, 0, 2, 3})}};
         if (material >= 0) p["material"] = material;
-        return addMesh({p});
+        // Not {p}: a braced list of one JSON value is that value itself to
+        // clang and an array of it to GCC.
+        return addMesh(nlohmann::json::array({p}));
     }
     int addNode(nlohmann::json node, bool root = true) {
         doc["nodes"].push_back(node);
