@@ -183,7 +183,11 @@ uintptr_t X11WindowHost::createChildWindow(uintptr_t parent, int32_t x, int32_t 
     if (fillParent_) {
         // The child covers the whole window and follows its size.
         const ClientSize size = clientSize(parent);
-        if (size.width == 0) return 0;
+        if (size.width == 0) {
+            // Checked at the start, so it went away while the package loaded.
+            fail("cannot create a window in window 0x" + hex(parent) + ": that window no longer exists");
+            return 0;
+        }
         const uintptr_t window = create(Window(parent), 0, 0, size.width, size.height, false, procedure);
         if (!window) return 0;
         followed_[parent] = window;
