@@ -21,25 +21,46 @@ void runParts(uint32_t parts, PartWork work, void* context);
 // kMostParallelParts (one when the count is unknown).
 uint32_t parallelPartCount();
 
+// How many parts `count` items are cut into: as many as the cores, as long
+// as each part gets at least `minimumPerPart` items; at least one.
+inline uint32_t partsFor(size_t count, size_t minimumPerPart) {
+    const size_t byWork = minimumPerPart == 0 ? count : count / minimumPerPart;
+    const auto parts = uint32_t(byWork < parallelPartCount() ? byWork : parallelPartCount());
+    return parts < 1 ? 1 : parts;
+}
+
+// The items [first, last) of part `part` when `count` items are cut into
+// `parts` contiguous ranges.
+struct PartRange {
+    size_t first;
+    size_t last;
+};
+inline PartRange partRange(size_t count, uint32_t part, uint32_t parts) {
+    return {count * part / parts, count * (part + 1) / parts};
+}
+
+// Calls `body(part)` for every part in [0, parts), split over the cores;
+// one part runs on this thread without waking anyone.
+template <class Body>
+void forParts(uint32_t parts, Body& body) {
+    if (parts <= 1) {
+        body(uint32_t(0));
+        return;
+    }
+    runParts(parts, [](void* context, uint32_t part, uint32_t) { (*static_cast<Body*>(context))(part); }, &body);
+}
+
 // Calls `body(part, first, last)` on contiguous ranges that cover
 // [0, count), split over the cores when there are at least `minimumPerPart`
 // items for each part; otherwise as part 0 in one call on this thread.
 template <class Body>
 void forRanges(size_t count, size_t minimumPerPart, Body& body) {
-    const size_t byWork = minimumPerPart == 0 ? count : count / minimumPerPart;
-    const auto parts = uint32_t(byWork < parallelPartCount() ? byWork : parallelPartCount());
-    if (parts <= 1) {
-        body(uint32_t(0), size_t(0), count);
-        return;
-    }
-    struct Job {
-        Body& body;
-        size_t count;
-    } job{body, count};
-    runParts(parts, [](void* context, uint32_t part, uint32_t total) {
-        Job& j = *static_cast<Job*>(context);
-        j.body(part, j.count * part / total, j.count * (part + 1) / total);
-    }, &job);
+    const uint32_t parts = partsFor(count, minimumPerPart);
+    auto range = [&](uint32_t part) {
+        const PartRange r = partRange(count, part, parts);
+        body(part, r.first, r.last);
+    };
+    forParts(parts, range);
 }
 
 } // namespace vantolux

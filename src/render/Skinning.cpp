@@ -19,7 +19,7 @@ namespace {
 // Below this many vertices (or triangles) for each part a sub-mesh is done on
 // one thread: waking helpers would cost more than it saves.
 constexpr size_t kVerticesPerPart = 8192;
-constexpr size_t kTrianglesPerPart = 16384;
+constexpr size_t kTrianglesPerPart = 8192;
 
 // Indexed by model-table index; its storage stays from one skinning to the
 // next, so a steady frame allocates nothing.
@@ -74,8 +74,26 @@ bool prepareBones(const Mesh& mesh, const Model& model) {
     return affine;
 }
 
+// How one sub-mesh is cut for the threads, and the box of each of its parts.
+struct SubMeshParts {
+    uint32_t vertexParts;
+    uint32_t triangleParts;
+    Box boxes[kMostParallelParts];
+};
+
+// Indexed by sub-mesh; kept from one skinning to the next like the bones.
+std::vector<SubMeshParts>& subMeshParts(size_t count) {
+    static std::vector<SubMeshParts> parts;
+    if (parts.size() < count) parts.resize(count);
+    return parts;
+}
+
 } // namespace
 
+// Two jobs for the whole mesh, each part taking its share of every sub-mesh:
+// waking the helpers once per job, not once per sub-mesh, is what a frame
+// with several sub-meshes would otherwise wait on. A sub-mesh is cut at the
+// same places whatever the others hold.
 void skinVertices(Mesh& mesh, Model& model) {
     const size_t modelCount = scene().models.size();
     if (!mesh.skinningBonesListed) listBones(mesh);
@@ -83,34 +101,57 @@ void skinVertices(Mesh& mesh, Model& model) {
     const std::vector<BoneSkin>& skins = boneSkins();
     const auto skinCount = uint32_t(std::min(skins.size(), modelCount));
 
-    mesh.boundingBox = Box{};
-    for (SubMesh& subMesh : mesh.subMeshes) {
+    std::vector<SubMeshParts>& plans = subMeshParts(mesh.subMeshes.size());
+    uint32_t vertexParts = 1;
+    uint32_t triangleParts = 1;
+    for (size_t i = 0; i < mesh.subMeshes.size(); ++i) {
+        SubMesh& subMesh = mesh.subMeshes[i];
         subMesh.skinnedVertices.resize(subMesh.vertices.size());
-        Box boxes[kMostParallelParts];
-        auto skinPart = [&](uint32_t part, size_t first, size_t last) {
-            boxes[part] = kernel(subMesh, first, last, skins.data(), skinCount);
-        };
-        forRanges(subMesh.vertices.size(), kVerticesPerPart, skinPart);
+        subMesh.faceNormals.resize(subMesh.indices.size() / 3);
+        SubMeshParts& plan = plans[i];
+        plan.vertexParts = partsFor(subMesh.vertices.size(), kVerticesPerPart);
+        plan.triangleParts = partsFor(subMesh.faceNormals.size(), kTrianglesPerPart);
+        std::fill(std::begin(plan.boxes), std::end(plan.boxes), Box{});
+        vertexParts = std::max(vertexParts, plan.vertexParts);
+        triangleParts = std::max(triangleParts, plan.triangleParts);
+    }
+
+    auto skinPart = [&](uint32_t part) {
+        for (size_t i = 0; i < mesh.subMeshes.size(); ++i) {
+            SubMeshParts& plan = plans[i];
+            if (part >= plan.vertexParts) continue;
+            SubMesh& subMesh = mesh.subMeshes[i];
+            const PartRange range = partRange(subMesh.vertices.size(), part, plan.vertexParts);
+            plan.boxes[part] = kernel(subMesh, range.first, range.last, skins.data(), skinCount);
+        }
+    };
+    forParts(vertexParts, skinPart);
+
+    mesh.boundingBox = Box{};
+    for (size_t i = 0; i < mesh.subMeshes.size(); ++i) {
         Box box;
-        for (const Box& part : boxes) {
+        for (const Box& part : plans[i].boxes) {
             box.minimum = glm::min(box.minimum, part.minimum);
             box.maximum = glm::max(box.maximum, part.maximum);
         }
-        subMesh.boundingBox = box;
+        mesh.subMeshes[i].boundingBox = box;
         mesh.boundingBox.minimum = glm::min(mesh.boundingBox.minimum, box.minimum);
         mesh.boundingBox.maximum = glm::max(mesh.boundingBox.maximum, box.maximum);
-
-        subMesh.faceNormals.resize(subMesh.indices.size() / 3);
-        const FaceNormalKernel faceKernel = fastFaceNormalKernel();
-        const std::vector<Vertex>& shown = mesh.shownVertices(subMesh);
-        auto facePart = [&](uint32_t, size_t first, size_t last) {
-            if (faceKernel)
-                faceKernel(subMesh, shown, first, last);
-            else
-                mesh.computeFaceNormals(subMesh, first, last);
-        };
-        forRanges(subMesh.faceNormals.size(), kTrianglesPerPart, facePart);
     }
+
+    const FaceNormalKernel faceKernel = fastFaceNormalKernel();
+    auto facePart = [&](uint32_t part) {
+        for (size_t i = 0; i < mesh.subMeshes.size(); ++i) {
+            if (part >= plans[i].triangleParts) continue;
+            SubMesh& subMesh = mesh.subMeshes[i];
+            const PartRange range = partRange(subMesh.faceNormals.size(), part, plans[i].triangleParts);
+            if (faceKernel)
+                faceKernel(subMesh, mesh.shownVertices(subMesh), range.first, range.last);
+            else
+                mesh.computeFaceNormals(subMesh, range.first, range.last);
+        }
+    };
+    forParts(triangleParts, facePart);
 }
 
 void Mesh::skin(Model& model) {

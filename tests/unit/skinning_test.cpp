@@ -203,6 +203,52 @@ TEST_F(Skinning, BoundsAndFaceNormalsFollowTheSkinnedVertices) {
     expectNear(first.faceNormals[0], Vec3(0, -1, 0));  // +z turned a quarter about x
 }
 
+// Large sub-meshes are shared out between the threads together with small
+// ones; each must come out exactly as it does skinned on its own.
+TEST_F(Skinning, SubMeshesOfEverySizeSkinTogetherAsTheyDoAlone) {
+    const int32_t a = addModel(glm::rotate(translation(1, 2, 3), 0.4f, Vec3(0, 1, 1)));
+    const int32_t b = addModel(scaling(2, 0.5f, 1));
+    for (const size_t count : {size_t(7), size_t(60000), size_t(20001)}) {
+        std::vector<Vertex> vertices;
+        std::vector<VertexWeights> records;
+        for (size_t j = 0; j < count; ++j) {
+            const float f = float(j) / float(count);
+            vertices.push_back(vertexAt(Vec3(f * 9.0f + float(count % 5), std::sin(f * 40.0f), -f),
+                                        normalise(Vec3(1.0f - f, f, 0.5f))));
+            records.push_back(weights({{a, 1.0f - f}, {b, f}}));
+        }
+        addSubMesh(std::move(vertices), std::move(records));
+    }
+    skinAt(0);
+
+    Box joined;
+    for (const SubMesh& together : mesh.subMeshes) {
+        Mesh alone;
+        alone.skinned = true;
+        SubMesh& sub = alone.subMeshes.emplace_back();
+        sub.vertices = together.vertices;
+        sub.weights = together.weights;
+        sub.indices = together.indices;
+        scene().sceneFrame = 0;
+        alone.skin(skinnedModel());
+        const size_t count = together.vertices.size();
+        ASSERT_EQ(together.skinnedVertices.size(), count);
+        EXPECT_EQ(std::memcmp(together.skinnedVertices.data(), sub.skinnedVertices.data(), count * sizeof(Vertex)), 0)
+            << count << " vertices";
+        ASSERT_EQ(together.faceNormals.size(), sub.faceNormals.size());
+        EXPECT_EQ(std::memcmp(together.faceNormals.data(), sub.faceNormals.data(),
+                              sub.faceNormals.size() * sizeof(Vec3)),
+                  0)
+            << count << " vertices";
+        EXPECT_EQ(together.boundingBox.minimum, sub.boundingBox.minimum) << count << " vertices";
+        EXPECT_EQ(together.boundingBox.maximum, sub.boundingBox.maximum) << count << " vertices";
+        joined.minimum = glm::min(joined.minimum, sub.boundingBox.minimum);
+        joined.maximum = glm::max(joined.maximum, sub.boundingBox.maximum);
+    }
+    EXPECT_EQ(mesh.boundingBox.minimum, joined.minimum);
+    EXPECT_EQ(mesh.boundingBox.maximum, joined.maximum);
+}
+
 TEST_F(Skinning, MissingWeightsLeaveTheRestOfTheVerticesUnmoved) {
     const int32_t bone = addModel(translation(1, 0, 0));
     const SubMesh& sub = addSubMesh({vertexAt(Vec3(0, 0, 0)), vertexAt(Vec3(5, 5, 5))}, {weights({{bone, 1.0f}})});
