@@ -33,6 +33,18 @@ const dContact& bouncingContact() {
 
 bool isFinite(const dReal* p) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); }
 
+// The collision space files every box of up to 1024 units under whole-number
+// grid cells of at least 1/8 unit: a box farther out than about 2.6e8 (a scene
+// of enormous size, a body flung away) would overflow them, and the library
+// aborts the process. Such a box sits out of collisions until it is back.
+constexpr dReal kFarthestColliding = 1e8;
+
+bool withinCollisionRange(const dReal* p) {
+    // Written so that a coordinate that is no number is out of range too.
+    return std::fabs(p[0]) < kFarthestColliding && std::fabs(p[1]) < kFarthestColliding &&
+           std::fabs(p[2]) < kFarthestColliding;
+}
+
 } // namespace
 
 void Theme_Dynamics::simulate() {
@@ -60,6 +72,11 @@ void Theme_Dynamics::stepWorld() {
             top = dCreatePlane(space_, plane.x, plane.y, plane.z, -plane.w);
             dGeomSetData(top, nullptr);
         }
+    }
+    for (PhysicsBody& body : bodies_) {
+        if (!body.box) continue;
+        const bool colliding = withinCollisionRange(dGeomGetPosition(body.box));
+        if (colliding != (dGeomIsEnabled(body.box) != 0)) colliding ? dGeomEnable(body.box) : dGeomDisable(body.box);
     }
     contactBudget_ = 0;
     dSpaceCollide(space_, this, &nearCallback);

@@ -247,6 +247,20 @@ TEST(DynamicsBodies, APositionThatIsNoNumberIsRepairedByAReset) {
     expectStartPosition(one.theme, one.body, kBouncing);
 }
 
+// A body far beyond the collision space's grid (an enormous scene, a body
+// flung away) must not reach it: the library would abort the process.
+TEST(DynamicsBodies, ABodyFarOutSitsOutOfCollisionsUntilItIsBack) {
+    for (const dReal far : {dReal(1e12), dReal(-3e8), dReal(1e30), dReal(std::nan(""))}) {
+        OneBody one(500, kBouncing);
+        dBodySetPosition(one.body.body, 0, far, 0);
+        one.theme.stepWorld();
+        EXPECT_FALSE(dGeomIsEnabled(one.body.box)) << far;
+        one.theme.settleBody(one.body);  // out of the view: back to a start position
+        one.theme.stepWorld();
+        EXPECT_TRUE(dGeomIsEnabled(one.body.box)) << far;
+    }
+}
+
 TEST(DynamicsBodies, SwitchingModesRemovesAndRecreatesTheTopWall) {
     DynamicsStage stage;
     stage.addBoxModel(1.0f);
