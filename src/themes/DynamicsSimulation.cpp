@@ -35,14 +35,34 @@ bool isFinite(const dReal* p) { return std::isfinite(p[0]) && std::isfinite(p[1]
 
 // The collision space files every box of up to 1024 units under whole-number
 // grid cells of at least 1/8 unit: a box farther out than about 2.6e8 (a scene
-// of enormous size, a body flung away) would overflow them, and the library
-// aborts the process. Such a box sits out of collisions until it is back.
+// of enormous size, a body flung away) would overflow them, and a position or
+// speed that is no number would spoil the step's rotation; the library aborts
+// the process on either. Such a body sits out of collisions and steps until a
+// reset brings it back.
 constexpr dReal kFarthestColliding = 1e8;
 
 bool withinCollisionRange(const dReal* p) {
     // Written so that a coordinate that is no number is out of range too.
     return std::fabs(p[0]) < kFarthestColliding && std::fabs(p[1]) < kFarthestColliding &&
            std::fabs(p[2]) < kFarthestColliding;
+}
+
+bool simulatable(dBodyID body) {
+    return withinCollisionRange(dBodyGetPosition(body)) && isFinite(dBodyGetLinearVel(body)) &&
+           isFinite(dBodyGetAngularVel(body));
+}
+
+void takePart(PhysicsBody& body) {
+    if (!body.box || !body.body) return;
+    const bool usable = simulatable(body.body);
+    if (usable == (dGeomIsEnabled(body.box) != 0)) return;
+    if (usable) {
+        dGeomEnable(body.box);
+        dBodyEnable(body.body);
+    } else {
+        dGeomDisable(body.box);
+        dBodyDisable(body.body);
+    }
 }
 
 } // namespace
@@ -73,11 +93,7 @@ void Theme_Dynamics::stepWorld() {
             dGeomSetData(top, nullptr);
         }
     }
-    for (PhysicsBody& body : bodies_) {
-        if (!body.box) continue;
-        const bool colliding = withinCollisionRange(dGeomGetPosition(body.box));
-        if (colliding != (dGeomIsEnabled(body.box) != 0)) colliding ? dGeomEnable(body.box) : dGeomDisable(body.box);
-    }
+    for (PhysicsBody& body : bodies_) takePart(body);
     contactBudget_ = 0;
     dSpaceCollide(space_, this, &nearCallback);
     dWorldStep(world_, kStepSeconds);
@@ -124,7 +140,9 @@ void Theme_Dynamics::handleCollision(dGeomID o1, dGeomID o2) {
 void Theme_Dynamics::settleBody(PhysicsBody& body) {
     if (!body.body) return;
     if (type_ == kBouncing) controlSpeed(body);
-    if (!isFinite(dGeomGetPosition(body.box)) || leftTheView(body)) {
+    // A position or speed that is no number cannot recover: start afresh.
+    if (!isFinite(dGeomGetPosition(body.box)) || !isFinite(dBodyGetLinearVel(body.body)) ||
+        !isFinite(dBodyGetAngularVel(body.body)) || leftTheView(body)) {
         resetModel(body);
         return;
     }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
 #include <set>
 
 #include <ode/ode.h>
@@ -248,18 +250,43 @@ TEST(DynamicsBodies, APositionThatIsNoNumberIsRepairedByAReset) {
 }
 
 // A body far beyond the collision space's grid (an enormous scene, a body
-// flung away) must not reach it: the library would abort the process.
-TEST(DynamicsBodies, ABodyFarOutSitsOutOfCollisionsUntilItIsBack) {
-    for (const dReal far : {dReal(1e12), dReal(-3e8), dReal(1e30), dReal(std::nan(""))}) {
-        OneBody one(500, kBouncing);
-        dBodySetPosition(one.body.body, 0, far, 0);
-        one.theme.stepWorld();
-        EXPECT_FALSE(dGeomIsEnabled(one.body.box)) << far;
-        one.theme.settleBody(one.body);  // out of the view: back to a start position
-        one.theme.stepWorld();
-        EXPECT_TRUE(dGeomIsEnabled(one.body.box)) << far;
-    }
+// flung away), or with no number in its position or speed, must not reach the
+// physics library: it would abort the process. It sits out until it is back.
+struct UnsimulatableCase {
+    const char* name;
+    Vec3 position;  // relative to the body's place in the view
+    Vec3 velocity;
+};
+
+class UnsimulatableBody : public ::testing::TestWithParam<UnsimulatableCase> {};
+
+TEST_P(UnsimulatableBody, SitsOutOfCollisionsAndStepsUntilItIsBack) {
+    const UnsimulatableCase c = GetParam();
+    OneBody one(500, kBouncing);
+    const Vec3 p = boxPosition(one.body) + c.position;
+    dBodySetPosition(one.body.body, p.x, p.y, p.z);
+    dBodySetLinearVel(one.body.body, c.velocity.x, c.velocity.y, c.velocity.z);
+    one.theme.stepWorld();
+    EXPECT_FALSE(dGeomIsEnabled(one.body.box));
+    EXPECT_FALSE(dBodyIsEnabled(one.body.body));
+    one.theme.settleBody(one.body);  // out of the view or no number: back to a start position
+    one.theme.stepWorld();
+    EXPECT_TRUE(dGeomIsEnabled(one.body.box));
+    EXPECT_TRUE(dBodyIsEnabled(one.body.body));
 }
+
+const float kNoNumber = std::nanf("");
+const float kInfinity = std::numeric_limits<float>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnsimulatableBody,
+    ::testing::Values(UnsimulatableCase{"far", Vec3(0, 1e12f, 0), Vec3(0)},
+                      UnsimulatableCase{"justBeyondTheGrid", Vec3(-3e8f, 0, 0), Vec3(0)},
+                      UnsimulatableCase{"farBeyond", Vec3(0, 0, 1e30f), Vec3(0)},
+                      UnsimulatableCase{"positionNoNumber", Vec3(kNoNumber, 0, 0), Vec3(0)},
+                      UnsimulatableCase{"speedNoNumber", Vec3(0), Vec3(0, kNoNumber, 0)},
+                      UnsimulatableCase{"speedInfinite", Vec3(0), Vec3(0, 0, kInfinity)}),
+    [](const ::testing::TestParamInfo<UnsimulatableCase>& info) { return std::string(info.param.name); });
 
 TEST(DynamicsBodies, SwitchingModesRemovesAndRecreatesTheTopWall) {
     DynamicsStage stage;
