@@ -587,6 +587,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "byteLength", true},
         BadInputCase{"NodeTwice", [](GltfBuilder& b) { b.doc["scenes"][0]["nodes"].push_back(0); },
                      "scenes[0].nodes: node 0 is reached twice"},
+        BadInputCase{"AnimationTooLong",
+                     [](GltfBuilder& b) { b.addChannel(0, "translation", {0, 1e4f}, {0, 0, 0, 1, 0, 0}); },
+                     "animations[0]: lasts 10000.000000 s, more than 100000 frames at 30 fps"},
+        // 2^32 + 224 frames: refused the same way, not wrapped round to 225.
+        BadInputCase{"AnimationBeyondAnyFrameCount",
+                     [](GltfBuilder& b) { b.addChannel(0, "translation", {0, 143165584.0f}, {0, 0, 0, 1, 0, 0}); },
+                     "animations[0]: lasts 143165584.000000 s, more than 100000 frames at 30 fps"},
         BadInputCase{"SkinJointOutside",
                      [](GltfBuilder& b) {
                          b.doc["skins"] = {{{"joints", {7}}}};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "pack/JsonField.h"
 #include "pack/gltf/Accessors.h"
@@ -101,6 +102,10 @@ uint32_t frameCountFor(float duration, uint32_t fps) {
     if (!(duration > 0.0f)) return 1;
     // A little slack keeps 2 s at 30 fps from becoming 61 + 1 frames through rounding.
     const double frames = std::ceil(double(duration) * fps - 1e-4);
+    // Saturates, so that a duration no frame count can hold meets the
+    // caller's limit instead of wrapping round to a small count.
+    constexpr double kLargest = std::numeric_limits<uint32_t>::max();
+    if (frames >= kLargest - 1.0) return std::numeric_limits<uint32_t>::max();
     return uint32_t(std::max(frames, 0.0)) + 1;
 }
 
