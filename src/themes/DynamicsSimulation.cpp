@@ -47,10 +47,9 @@ bool withinCollisionRange(const dReal* p) {
            std::fabs(p[2]) < kFarthestColliding;
 }
 
-bool simulatable(dBodyID body) {
-    return withinCollisionRange(dBodyGetPosition(body)) && isFinite(dBodyGetLinearVel(body)) &&
-           isFinite(dBodyGetAngularVel(body));
-}
+bool finiteSpeeds(dBodyID body) { return isFinite(dBodyGetLinearVel(body)) && isFinite(dBodyGetAngularVel(body)); }
+
+bool simulatable(dBodyID body) { return withinCollisionRange(dBodyGetPosition(body)) && finiteSpeeds(body); }
 
 void takePart(PhysicsBody& body) {
     if (!body.box || !body.body) return;
@@ -141,8 +140,7 @@ void Theme_Dynamics::settleBody(PhysicsBody& body) {
     if (!body.body) return;
     if (type_ == kBouncing) controlSpeed(body);
     // A position or speed that is no number cannot recover: start afresh.
-    if (!isFinite(dGeomGetPosition(body.box)) || !isFinite(dBodyGetLinearVel(body.body)) ||
-        !isFinite(dBodyGetAngularVel(body.body)) || leftTheView(body)) {
+    if (!isFinite(dGeomGetPosition(body.box)) || !finiteSpeeds(body.body) || leftTheView(body)) {
         resetModel(body);
         return;
     }
