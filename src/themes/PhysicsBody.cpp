@@ -118,6 +118,7 @@ void Theme_Dynamics::resetModel(PhysicsBody& body) {
     Log::message("Creating body and geometry");
     dGeomSetBody(body.box, body.body);
     dMassSetBox(&mass, kBoxDensity, sides.x, sides.y, sides.z);
+    if (mass.mass < kLightestBodyMass) dMassAdjust(&mass, kLightestBodyMass);  // keeps the inertia's shape
     dBodySetMass(body.body, &mass);
     dGeomSetData(body.box, &body);
     dBodySetData(body.body, &body);

@@ -30,6 +30,14 @@ struct PhysicsBody {
 constexpr float kMinimumBoxSide = 1e-5f;
 Vec3 physicsBoxSides(const Box& box, float meshToPhysics, const Vec3& axisScales);
 
+// The least mass a body is given. A box's contact equations grow as its mass
+// shrinks; below about 1e-10 they dwarf the world's constraint mixing, and deep
+// contacts then leave the solver with no solution (the physics library then
+// aborts on a spin that is no number). This floor keeps a thousandfold margin
+// and touches only boxes under about 1/200 of the largest model, too small to
+// see: against the walls a body's mass does not change how it bounces.
+constexpr double kLightestBodyMass = 1e-7;
+
 // Half the box diagonal in physics units: the radius of the body's bounding sphere.
 float physicsRadius(const Box& box, float meshToPhysics);
 

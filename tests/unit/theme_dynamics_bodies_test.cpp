@@ -288,6 +288,43 @@ INSTANTIATE_TEST_SUITE_P(
                       UnsimulatableCase{"speedInfinite", Vec3(0), Vec3(0, 0, kInfinity)}),
     [](const ::testing::TestParamInfo<UnsimulatableCase>& info) { return std::string(info.param.name); });
 
+// The smallest boxes weigh next to nothing: their contact equations are so
+// large that the world's constraint mixing no longer steadies them, and deep
+// contacts made the solver hand back a spin that is no number, on which the
+// physics library aborts the process. Such bodies weigh at least
+// kLightestBodyMass, so every body's step stays solvable.
+TEST(DynamicsBodies, TheSmallestBoxesDeepInAWallStepWithoutFault) {
+    DynamicsStage stage;
+    stage.addBoxModel(1.0f);
+    stage.addBoxModel(1e-9f);  // every side raised to the smallest
+    Theme_Dynamics& theme = stage.start({1000, 500, 0, kBouncing});
+    const Plane& left = theme.physicsPlanes()[kLeftPlane];
+    int smallest = 0;
+    for (size_t i = 0; i < theme.bodies().size(); ++i) {
+        PhysicsBody& body = theme.body(i);
+        dVector3 sides;
+        dGeomBoxGetLengths(body.box, sides);
+        if (sides[0] > 1e-4) continue;
+        ++smallest;
+        dMass mass;
+        dBodyGetMass(body.body, &mass);
+        ASSERT_DOUBLE_EQ(mass.mass, kLightestBodyMass) << "a box of 1e-5 units a side weighs 5e-15";
+        // Well beyond the left wall, at the body's depth and height.
+        const Vec3 p = boxPosition(body);
+        const Vec3 inWall = p - Vec3(left) * (planeValue(left, p) + 0.3f);
+        dBodySetPosition(body.body, inWall.x, inWall.y, inWall.z);
+    }
+    ASSERT_GT(smallest, 10);
+    for (int frame = 0; frame < 5; ++frame) {
+        theme.stepWorld();
+        for (const PhysicsBody& body : theme.bodies()) {
+            const Vec3 w = angularVelocity(body);
+            ASSERT_TRUE(std::isfinite(w.x) && std::isfinite(w.y) && std::isfinite(w.z)) << "frame " << frame;
+        }
+        for (size_t i = 0; i < theme.bodies().size(); ++i) theme.settleBody(theme.body(i));
+    }
+}
+
 TEST(DynamicsBodies, SwitchingModesRemovesAndRecreatesTheTopWall) {
     DynamicsStage stage;
     stage.addBoxModel(1.0f);
