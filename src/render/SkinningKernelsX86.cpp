@@ -20,7 +20,8 @@ constexpr size_t kBatch = 8;
 // Keeps a product as rounded: without this the compiler may fuse it into the
 // following addition, and the normals would differ in the last bit from the
 // one-vertex-at-a-time result.
-__attribute__((target("avx2,fma"))) inline __m256 rounded(__m256 product) {
+template <class Vector>
+__attribute__((target("avx2,fma"))) inline Vector rounded(Vector product) {
     asm("" : "+x"(product));
     return product;
 }
@@ -29,6 +30,7 @@ __attribute__((target("avx2,fma"))) inline __m256 rounded(__m256 product) {
 // texture coordinate, lanes 0-2, 3-5, 6 and 7.
 __attribute__((target("avx2,fma"))) inline __m256 vertexHead(const Vertex& v) { return _mm256_loadu_ps(&v.position.x); }
 static_assert(offsetof(Vertex, normal) == 12 && offsetof(Vertex, colour) == 24 && offsetof(Vertex, texCoord) == 28);
+static_assert(sizeof(Vec3) == 12);
 
 // The weighted sum of the bones' moves of one vertex (`head` as above):
 // position in lanes 0-3, normal (not yet unit length) in lanes 4-7.
@@ -81,7 +83,6 @@ __attribute__((target("avx2,fma"))) Box skinSubMeshAvx2(SubMesh& subMesh, size_t
     // wait on the stores just made.
     __m128 minimum = _mm_set1_ps(std::numeric_limits<float>::infinity());
     __m128 maximum = _mm_set1_ps(-std::numeric_limits<float>::infinity());
-    const __m128 zero = _mm_setzero_ps();
     for (size_t start = first; start < last; start += kBatch) {
         const size_t count = std::min(kBatch, last - start);
         __m256 sums[kBatch];
@@ -98,20 +99,24 @@ __attribute__((target("avx2,fma"))) Box skinSubMeshAvx2(SubMesh& subMesh, size_t
                                                     : _mm256_setzero_ps();
             }
         }
-        // Rows of four normals become columns of x, y and z, are made unit
-        // length, and go back to rows (x, y, z, 0), one per vertex.
-        __m128 n[kBatch];
-        for (size_t b = 0; b < kBatch; ++b) n[b] = _mm256_extractf128_ps(sums[b], 1);
-        _MM_TRANSPOSE4_PS(n[0], n[1], n[2], n[3]);
-        _MM_TRANSPOSE4_PS(n[4], n[5], n[6], n[7]);
-        __m256 x = _mm256_setr_m128(n[0], n[4]), y = _mm256_setr_m128(n[1], n[5]), z = _mm256_setr_m128(n[2], n[6]);
-        normaliseEight(x, y, z);
-        n[0] = _mm256_castps256_ps128(x), n[1] = _mm256_castps256_ps128(y), n[2] = _mm256_castps256_ps128(z);
-        n[3] = zero;
-        n[4] = _mm256_extractf128_ps(x, 1), n[5] = _mm256_extractf128_ps(y, 1), n[6] = _mm256_extractf128_ps(z, 1);
-        n[7] = zero;
-        _MM_TRANSPOSE4_PS(n[0], n[1], n[2], n[3]);
-        _MM_TRANSPOSE4_PS(n[4], n[5], n[6], n[7]);
+        // The normals of vertices b and b + 4 share a register, [b | b + 4]:
+        // one transpose of the four pairs gives the x, y and z of all eight,
+        // and the same transpose brings them back as rows (x, y, z, 0), all
+        // without leaving the registers.
+        __m256 pairs[4];
+        for (size_t b = 0; b < 4; ++b) pairs[b] = _mm256_permute2f128_ps(sums[b], sums[b + 4], 0x31);
+        {
+            const __m256 t0 = _mm256_unpacklo_ps(pairs[0], pairs[1]), t1 = _mm256_unpackhi_ps(pairs[0], pairs[1]);
+            const __m256 t2 = _mm256_unpacklo_ps(pairs[2], pairs[3]), t3 = _mm256_unpackhi_ps(pairs[2], pairs[3]);
+            __m256 x = _mm256_shuffle_ps(t0, t2, 0x44), y = _mm256_shuffle_ps(t0, t2, 0xEE);
+            __m256 z = _mm256_shuffle_ps(t1, t3, 0x44);
+            normaliseEight(x, y, z);
+            const __m256 zero = _mm256_setzero_ps();
+            const __m256 u0 = _mm256_unpacklo_ps(x, y), u1 = _mm256_unpackhi_ps(x, y);
+            const __m256 u2 = _mm256_unpacklo_ps(z, zero), u3 = _mm256_unpackhi_ps(z, zero);
+            pairs[0] = _mm256_shuffle_ps(u0, u2, 0x44), pairs[1] = _mm256_shuffle_ps(u0, u2, 0xEE);
+            pairs[2] = _mm256_shuffle_ps(u1, u3, 0x44), pairs[3] = _mm256_shuffle_ps(u1, u3, 0xEE);
+        }
         // Each skinned vertex leaves in one 32-byte store: position and
         // normal from the registers, colour and first texture coordinate as
         // they were; the second texture coordinate follows.
@@ -121,7 +126,9 @@ __attribute__((target("avx2,fma"))) Box skinSubMeshAvx2(SubMesh& subMesh, size_t
             const __m128 position = _mm256_castps256_ps128(sums[b]);
             minimum = _mm_min_ps(minimum, position);
             maximum = _mm_max_ps(maximum, position);
-            const __m256 moved = _mm256_permutevar8x32_ps(_mm256_setr_m128(position, n[b]), gather);
+            const __m256 both = b < 4 ? _mm256_permute2f128_ps(sums[b], pairs[b], 0x20)
+                                      : _mm256_permute2f128_ps(sums[b], pairs[b - 4], 0x30);
+            const __m256 moved = _mm256_permutevar8x32_ps(both, gather);
             _mm256_storeu_ps(&out[j].position.x, _mm256_blend_ps(moved, vertexHead(in[j]), 0xC0));
             out[j].texCoord[1] = in[j].texCoord[1];
         }
@@ -134,46 +141,58 @@ __attribute__((target("avx2,fma"))) Box skinSubMeshAvx2(SubMesh& subMesh, size_t
     return box;
 }
 
-// Face normals eight triangles at a time: the corners are gathered into
-// lanes, then the edges, cross product and normalisation run as vectors with
-// every product rounded on its own, as in the scalar loop.
+// One face normal from the triangle's corners as rows (x, y, z and a lane
+// that is ignored): the same products, each rounded on its own, the same sums
+// and the same correctly rounded square root and division as the scalar
+// loop. Lane 3 of the result is undefined.
+__attribute__((target("avx2,fma"))) inline __m128 faceNormal(__m128 p0, __m128 p1, __m128 p2) {
+    const __m128 e1 = _mm_sub_ps(p1, p0), e2 = _mm_sub_ps(p2, p0);
+    const __m128 e1yzx = _mm_shuffle_ps(e1, e1, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 e1zxy = _mm_shuffle_ps(e1, e1, _MM_SHUFFLE(3, 1, 0, 2));
+    const __m128 e2yzx = _mm_shuffle_ps(e2, e2, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 e2zxy = _mm_shuffle_ps(e2, e2, _MM_SHUFFLE(3, 1, 0, 2));
+    const __m128 n = _mm_sub_ps(rounded(_mm_mul_ps(e1yzx, e2zxy)), rounded(_mm_mul_ps(e2yzx, e1zxy)));
+    const __m128 squares = rounded(_mm_mul_ps(n, n));
+    const __m128 lengthSquared =
+        _mm_broadcastss_ps(_mm_add_ss(_mm_add_ss(squares, _mm_movehdup_ps(squares)), _mm_movehl_ps(squares, squares)));
+    // Not "greater": a length that is no number divides as it would alone.
+    const __m128 keep = _mm_cmp_ps(lengthSquared, _mm_set1_ps(std::numeric_limits<float>::min()), _CMP_NLE_UQ);
+    return _mm_and_ps(_mm_div_ps(n, _mm_sqrt_ps(lengthSquared)), keep);
+}
+
+// A vertex's position as (x, y, z, 0): lane 3 would hold the normal's x, and
+// a tiny one would send the unused lane's arithmetic through the processor's
+// slow path for numbers below the normal range.
+__attribute__((target("avx2,fma"))) inline __m128 positionRow(const Vertex& v) {
+    return _mm_blend_ps(_mm_loadu_ps(&v.position.x), _mm_setzero_ps(), 0x8);
+}
+
+// Face normals one triangle at a time, each corner one 16-byte load: gathering
+// eight triangles' corners into lanes cost more than the square roots and
+// divisions that eight lanes save.
 __attribute__((target("avx2,fma"))) void faceNormalsAvx2(SubMesh& subMesh, const std::vector<Vertex>& source,
                                                          size_t first, size_t last) {
     const Vertex* vertices = source.data();
     const size_t vertexCount = source.size();
     const uint16_t* indices = subMesh.indices.data();
     Vec3* normals = subMesh.faceNormals.data();
-    alignas(32) float corner[3][3][kBatch];  // [corner][axis][lane]
-    alignas(32) float result[3][kBatch];
-    for (size_t start = first; start < last; start += kBatch) {
-        const size_t count = std::min(kBatch, last - start);
-        for (size_t b = 0; b < kBatch; ++b) {
-            const uint16_t* t = indices + 3 * (start + b);
-            // Indices beyond the vertex array are a validation problem; until
-            // the package is refused they must not be read out of bounds.
-            // Such a triangle (and a lane past the end) gets a zero normal.
-            const bool usable = b < count && t[0] < vertexCount && t[1] < vertexCount && t[2] < vertexCount;
-            for (int c = 0; c < 3; ++c) {
-                const Vec3 p = usable ? vertices[t[c]].position : Vec3(0.0f);
-                corner[c][0][b] = p.x;
-                corner[c][1][b] = p.y;
-                corner[c][2][b] = p.z;
-            }
+    for (size_t k = first; k < last; ++k) {
+        const uint16_t* t = indices + 3 * k;
+        // Indices beyond the vertex array are a validation problem; until
+        // the package is refused they must not be read out of bounds. Such
+        // a triangle gets a zero normal.
+        __m128 normal = _mm_setzero_ps();
+        if (t[0] < vertexCount && t[1] < vertexCount && t[2] < vertexCount)
+            normal = faceNormal(positionRow(vertices[t[0]]), positionRow(vertices[t[1]]), positionRow(vertices[t[2]]));
+        // Sixteen bytes reach the next normal's x, which the next triangle
+        // writes over; the last of the range, whose next may belong to
+        // another thread, stores twelve.
+        if (k + 1 < last) {
+            _mm_storeu_ps(&normals[k].x, normal);
+        } else {
+            _mm_storel_pi(reinterpret_cast<__m64*>(&normals[k].x), normal);
+            _mm_store_ss(&normals[k].z, _mm_movehl_ps(normal, normal));
         }
-        __m256 p0[3], e1[3], e2[3];
-        for (int axis = 0; axis < 3; ++axis) {
-            p0[axis] = _mm256_load_ps(corner[0][axis]);
-            e1[axis] = _mm256_sub_ps(_mm256_load_ps(corner[1][axis]), p0[axis]);
-            e2[axis] = _mm256_sub_ps(_mm256_load_ps(corner[2][axis]), p0[axis]);
-        }
-        __m256 x = _mm256_sub_ps(rounded(_mm256_mul_ps(e1[1], e2[2])), rounded(_mm256_mul_ps(e2[1], e1[2])));
-        __m256 y = _mm256_sub_ps(rounded(_mm256_mul_ps(e1[2], e2[0])), rounded(_mm256_mul_ps(e2[2], e1[0])));
-        __m256 z = _mm256_sub_ps(rounded(_mm256_mul_ps(e1[0], e2[1])), rounded(_mm256_mul_ps(e2[0], e1[1])));
-        normaliseEight(x, y, z);
-        _mm256_store_ps(result[0], x);
-        _mm256_store_ps(result[1], y);
-        _mm256_store_ps(result[2], z);
-        for (size_t b = 0; b < count; ++b) normals[start + b] = Vec3(result[0][b], result[1][b], result[2][b]);
     }
 }
 
