@@ -73,6 +73,21 @@ __attribute__((target("avx2,fma"))) inline void normaliseEight(__m256& x, __m256
     z = _mm256_and_ps(_mm256_div_ps(z, length), keep);
 }
 
+// Stores one skinned vertex in one 32-byte store: position from its bone sum,
+// the unit normal from `pair` (its high half when `low` is false), colour and
+// first texture coordinate as they were; the second texture coordinate
+// follows. The position widens the box.
+__attribute__((target("avx2,fma"))) inline void storeSkinned(const Vertex& in, __m256 sum, __m256 pair, bool low,
+                                                            Vertex& out, __m128& minimum, __m128& maximum) {
+    const __m128 position = _mm256_castps256_ps128(sum);
+    minimum = _mm_min_ps(minimum, position);
+    maximum = _mm_max_ps(maximum, position);
+    const __m256 both = low ? _mm256_permute2f128_ps(sum, pair, 0x20) : _mm256_permute2f128_ps(sum, pair, 0x30);
+    const __m256 moved = _mm256_permutevar8x32_ps(both, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+    _mm256_storeu_ps(&out.position.x, _mm256_blend_ps(moved, vertexHead(in), 0xC0));
+    out.texCoord[1] = in.texCoord[1];
+}
+
 __attribute__((target("avx2,fma"))) Box skinSubMeshAvx2(SubMesh& subMesh, size_t first, size_t last,
                                                          const BoneSkin* skins, uint32_t skinCount) {
     const Vertex* in = subMesh.vertices.data();
@@ -117,20 +132,16 @@ __attribute__((target("avx2,fma"))) Box skinSubMeshAvx2(SubMesh& subMesh, size_t
             pairs[0] = _mm256_shuffle_ps(u0, u2, 0x44), pairs[1] = _mm256_shuffle_ps(u0, u2, 0xEE);
             pairs[2] = _mm256_shuffle_ps(u1, u3, 0x44), pairs[3] = _mm256_shuffle_ps(u1, u3, 0xEE);
         }
-        // Each skinned vertex leaves in one 32-byte store: position and
-        // normal from the registers, colour and first texture coordinate as
-        // they were; the second texture coordinate follows.
-        const __m256i gather = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
-        for (size_t b = 0; b < count; ++b) {
-            const size_t j = start + b;
-            const __m128 position = _mm256_castps256_ps128(sums[b]);
-            minimum = _mm_min_ps(minimum, position);
-            maximum = _mm_max_ps(maximum, position);
-            const __m256 both = b < 4 ? _mm256_permute2f128_ps(sums[b], pairs[b], 0x20)
-                                      : _mm256_permute2f128_ps(sums[b], pairs[b - 4], 0x30);
-            const __m256 moved = _mm256_permutevar8x32_ps(both, gather);
-            _mm256_storeu_ps(&out[j].position.x, _mm256_blend_ps(moved, vertexHead(in[j]), 0xC0));
-            out[j].texCoord[1] = in[j].texCoord[1];
+        // A full batch is stored unrolled: with a loop over the count the
+        // compiler kept the box in memory, and every vertex waited on the
+        // previous one's store of it.
+        if (count == kBatch) {
+#pragma GCC unroll 8
+            for (size_t b = 0; b < kBatch; ++b)
+                storeSkinned(in[start + b], sums[b], pairs[b % 4], b < 4, out[start + b], minimum, maximum);
+        } else {
+            for (size_t b = 0; b < count; ++b)
+                storeSkinned(in[start + b], sums[b], pairs[b % 4], b < 4, out[start + b], minimum, maximum);
         }
     }
     Box box;
