@@ -73,6 +73,23 @@ __attribute__((target("avx2,fma"))) inline void normaliseEight(__m256& x, __m256
     z = _mm256_and_ps(_mm256_div_ps(z, length), keep);
 }
 
+// Makes eight rows (x, y, z and a lane that is ignored) unit length as
+// normaliseColumn does, given in pairs [b | b + 4], b = 0 to 3: one transpose
+// of the four pairs gives the x, y and z of all eight, and the same transpose
+// brings them back as rows (x, y, z, 0), all without leaving the registers.
+__attribute__((target("avx2,fma"))) inline void normaliseRows(__m256 pairs[4]) {
+    const __m256 t0 = _mm256_unpacklo_ps(pairs[0], pairs[1]), t1 = _mm256_unpackhi_ps(pairs[0], pairs[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(pairs[2], pairs[3]), t3 = _mm256_unpackhi_ps(pairs[2], pairs[3]);
+    __m256 x = _mm256_shuffle_ps(t0, t2, 0x44), y = _mm256_shuffle_ps(t0, t2, 0xEE);
+    __m256 z = _mm256_shuffle_ps(t1, t3, 0x44);
+    normaliseEight(x, y, z);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 u0 = _mm256_unpacklo_ps(x, y), u1 = _mm256_unpackhi_ps(x, y);
+    const __m256 u2 = _mm256_unpacklo_ps(z, zero), u3 = _mm256_unpackhi_ps(z, zero);
+    pairs[0] = _mm256_shuffle_ps(u0, u2, 0x44), pairs[1] = _mm256_shuffle_ps(u0, u2, 0xEE);
+    pairs[2] = _mm256_shuffle_ps(u1, u3, 0x44), pairs[3] = _mm256_shuffle_ps(u1, u3, 0xEE);
+}
+
 // Stores one skinned vertex in one 32-byte store: position from its bone sum,
 // the unit normal from `pair` (its high half when `low` is false), colour and
 // first texture coordinate as they were; the second texture coordinate
@@ -114,24 +131,10 @@ __attribute__((target("avx2,fma"))) Box skinSubMeshAvx2(SubMesh& subMesh, size_t
                                                     : _mm256_setzero_ps();
             }
         }
-        // The normals of vertices b and b + 4 share a register, [b | b + 4]:
-        // one transpose of the four pairs gives the x, y and z of all eight,
-        // and the same transpose brings them back as rows (x, y, z, 0), all
-        // without leaving the registers.
+        // The normals of vertices b and b + 4 share a register, [b | b + 4].
         __m256 pairs[4];
         for (size_t b = 0; b < 4; ++b) pairs[b] = _mm256_permute2f128_ps(sums[b], sums[b + 4], 0x31);
-        {
-            const __m256 t0 = _mm256_unpacklo_ps(pairs[0], pairs[1]), t1 = _mm256_unpackhi_ps(pairs[0], pairs[1]);
-            const __m256 t2 = _mm256_unpacklo_ps(pairs[2], pairs[3]), t3 = _mm256_unpackhi_ps(pairs[2], pairs[3]);
-            __m256 x = _mm256_shuffle_ps(t0, t2, 0x44), y = _mm256_shuffle_ps(t0, t2, 0xEE);
-            __m256 z = _mm256_shuffle_ps(t1, t3, 0x44);
-            normaliseEight(x, y, z);
-            const __m256 zero = _mm256_setzero_ps();
-            const __m256 u0 = _mm256_unpacklo_ps(x, y), u1 = _mm256_unpackhi_ps(x, y);
-            const __m256 u2 = _mm256_unpacklo_ps(z, zero), u3 = _mm256_unpackhi_ps(z, zero);
-            pairs[0] = _mm256_shuffle_ps(u0, u2, 0x44), pairs[1] = _mm256_shuffle_ps(u0, u2, 0xEE);
-            pairs[2] = _mm256_shuffle_ps(u1, u3, 0x44), pairs[3] = _mm256_shuffle_ps(u1, u3, 0xEE);
-        }
+        normaliseRows(pairs);
         // A full batch is stored unrolled: with a loop over the count the
         // compiler kept the box in memory, and every vertex waited on the
         // previous one's store of it.
@@ -152,17 +155,21 @@ __attribute__((target("avx2,fma"))) Box skinSubMeshAvx2(SubMesh& subMesh, size_t
     return box;
 }
 
-// One face normal from the triangle's corners as rows (x, y, z and a lane
-// that is ignored): the same products, each rounded on its own, the same sums
-// and the same correctly rounded square root and division as the scalar
-// loop. Lane 3 of the result is undefined.
-__attribute__((target("avx2,fma"))) inline __m128 faceNormal(__m128 p0, __m128 p1, __m128 p2) {
+// A triangle's (p1 - p0) x (p2 - p0) from its corners as rows (x, y, z and a
+// lane that is ignored): the same products, each rounded on its own, and the
+// same differences as the scalar loop. Lane 3 of the result is undefined.
+__attribute__((target("avx2,fma"))) inline __m128 crossProduct(__m128 p0, __m128 p1, __m128 p2) {
     const __m128 e1 = _mm_sub_ps(p1, p0), e2 = _mm_sub_ps(p2, p0);
     const __m128 e1yzx = _mm_shuffle_ps(e1, e1, _MM_SHUFFLE(3, 0, 2, 1));
     const __m128 e1zxy = _mm_shuffle_ps(e1, e1, _MM_SHUFFLE(3, 1, 0, 2));
     const __m128 e2yzx = _mm_shuffle_ps(e2, e2, _MM_SHUFFLE(3, 0, 2, 1));
     const __m128 e2zxy = _mm_shuffle_ps(e2, e2, _MM_SHUFFLE(3, 1, 0, 2));
-    const __m128 n = _mm_sub_ps(rounded(_mm_mul_ps(e1yzx, e2zxy)), rounded(_mm_mul_ps(e2yzx, e1zxy)));
+    return _mm_sub_ps(rounded(_mm_mul_ps(e1yzx, e2zxy)), rounded(_mm_mul_ps(e2yzx, e1zxy)));
+}
+
+// normaliseColumn on one row: the same sums and the same correctly rounded
+// square root and division. Lane 3 of the result is undefined.
+__attribute__((target("avx2,fma"))) inline __m128 unitRow(__m128 n) {
     const __m128 squares = rounded(_mm_mul_ps(n, n));
     const __m128 lengthSquared =
         _mm_broadcastss_ps(_mm_add_ss(_mm_add_ss(squares, _mm_movehdup_ps(squares)), _mm_movehl_ps(squares, squares)));
@@ -178,33 +185,52 @@ __attribute__((target("avx2,fma"))) inline __m128 positionRow(const Vertex& v) {
     return _mm_blend_ps(_mm_loadu_ps(&v.position.x), _mm_setzero_ps(), 0x8);
 }
 
-// Face normals one triangle at a time, each corner one 16-byte load: gathering
-// eight triangles' corners into lanes cost more than the square roots and
-// divisions that eight lanes save.
+// The cross product of the triangle whose indices start at `t`, each corner
+// one 16-byte load. Indices beyond the vertex array are a validation problem;
+// until the package is refused they must not be read out of bounds. Such a
+// triangle gets zero, which stays zero when made unit length.
+__attribute__((target("avx2,fma"))) inline __m128 triangleCross(const uint16_t* t, const Vertex* vertices,
+                                                                size_t vertexCount) {
+    if (t[0] >= vertexCount || t[1] >= vertexCount || t[2] >= vertexCount) return _mm_setzero_ps();
+    return crossProduct(positionRow(vertices[t[0]]), positionRow(vertices[t[1]]), positionRow(vertices[t[2]]));
+}
+
+// Stores a face normal row. Sixteen bytes reach the next normal's x, which
+// the next triangle writes over; the last of the range, whose next may belong
+// to another thread, stores twelve.
+__attribute__((target("avx2,fma"))) inline void storeFaceNormal(__m128 normal, Vec3& out, bool lastOfRange) {
+    if (!lastOfRange) {
+        _mm_storeu_ps(&out.x, normal);
+    } else {
+        _mm_storel_pi(reinterpret_cast<__m64*>(&out.x), normal);
+        _mm_store_ss(&out.z, _mm_movehl_ps(normal, normal));
+    }
+}
+
+// Face normals eight triangles at a time: the cross products one triangle at
+// a time from corner rows (gathering eight triangles' corners into lanes is
+// slow), then one square root and three divisions for all eight, as for the
+// vertex normals. The rest of the range one at a time.
 __attribute__((target("avx2,fma"))) void faceNormalsAvx2(SubMesh& subMesh, const std::vector<Vertex>& source,
                                                          size_t first, size_t last) {
     const Vertex* vertices = source.data();
     const size_t vertexCount = source.size();
     const uint16_t* indices = subMesh.indices.data();
     Vec3* normals = subMesh.faceNormals.data();
-    for (size_t k = first; k < last; ++k) {
-        const uint16_t* t = indices + 3 * k;
-        // Indices beyond the vertex array are a validation problem; until
-        // the package is refused they must not be read out of bounds. Such
-        // a triangle gets a zero normal.
-        __m128 normal = _mm_setzero_ps();
-        if (t[0] < vertexCount && t[1] < vertexCount && t[2] < vertexCount)
-            normal = faceNormal(positionRow(vertices[t[0]]), positionRow(vertices[t[1]]), positionRow(vertices[t[2]]));
-        // Sixteen bytes reach the next normal's x, which the next triangle
-        // writes over; the last of the range, whose next may belong to
-        // another thread, stores twelve.
-        if (k + 1 < last) {
-            _mm_storeu_ps(&normals[k].x, normal);
-        } else {
-            _mm_storel_pi(reinterpret_cast<__m64*>(&normals[k].x), normal);
-            _mm_store_ss(&normals[k].z, _mm_movehl_ps(normal, normal));
-        }
+    size_t k = first;
+    for (; k + kBatch <= last; k += kBatch) {
+        __m256 pairs[4];
+        for (size_t b = 0; b < 4; ++b)
+            pairs[b] = _mm256_setr_m128(triangleCross(indices + 3 * (k + b), vertices, vertexCount),
+                                        triangleCross(indices + 3 * (k + b + 4), vertices, vertexCount));
+        normaliseRows(pairs);
+        // In order, so that each sixteen-byte store is overwritten by the next.
+        for (size_t b = 0; b < 4; ++b) storeFaceNormal(_mm256_castps256_ps128(pairs[b]), normals[k + b], false);
+        for (size_t b = 0; b < 4; ++b)
+            storeFaceNormal(_mm256_extractf128_ps(pairs[b], 1), normals[k + b + 4], k + b + 5 == last);
     }
+    for (; k < last; ++k)
+        storeFaceNormal(unitRow(triangleCross(indices + 3 * k, vertices, vertexCount)), normals[k], k + 1 == last);
 }
 
 bool hasAvx2AndFma() {
