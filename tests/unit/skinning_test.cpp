@@ -402,8 +402,12 @@ TEST(SkinningKernels, BatchesGiveEveryVertexAndFaceItsOneAtATimeResult) {
         sub.vertices.push_back(v);
         sub.weights.push_back(VertexWeights{{0, 1, kNone, kNone}, {0.3f + 0.01f * float(j), 0.6f, 0.0f, 0.0f}});
     }
-    for (uint16_t i : {0, 1, 2, 3, 4, 5, 5, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 0, 2, 30, 6, 4, 1})
-        sub.indices.push_back(i);  // triangle 8 names a vertex that is not there; two indices left over
+    // Triangles 8 and 13 name a vertex that is not there; two indices are
+    // left over.
+    for (uint16_t i : {0,  1, 2,  3,  4, 5,  5, 5, 6, 7,  8,  9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 0,
+                       2,  30, 6, 4,  1, 9,  3, 17, 12, 8, 20, 2, 14, 5, 11, 0, 40, 7, 19, 1, 16, 6, 13, 10,
+                       3,  18, 4, 15, 9, 2,  20, 11, 7, 1, 0})
+        sub.indices.push_back(i);
     sub.skinnedVertices.resize(sub.vertices.size());
     sub.faceNormals.resize(sub.indices.size() / 3);
 
@@ -428,16 +432,25 @@ TEST(SkinningKernels, BatchesGiveEveryVertexAndFaceItsOneAtATimeResult) {
     SubMesh& shown = mesh.subMeshes[0];
     mesh.computeFaceNormals(shown, 0, shown.faceNormals.size());
     const std::vector<Vec3> expected = shown.faceNormals;
-    for (size_t first : {size_t(0), size_t(2), size_t(5)}) {
-        shown.faceNormals.assign(expected.size(), Vec3(7.0f));
-        if (first > 0) faces(shown, mesh.shownVertices(shown), 0, first);
-        faces(shown, mesh.shownVertices(shown), first, shown.faceNormals.size());
-        for (size_t k = 0; k < expected.size(); ++k)
-            EXPECT_EQ(std::memcmp(&shown.faceNormals[k], &expected[k], sizeof(Vec3)), 0)
-                << "triangle " << k << " after a split at " << first;
+    ASSERT_EQ(expected.size(), 19u);
+    // Ranges of whole batches and short ones; outside its range a call
+    // leaves every normal as it was.
+    const Vec3 untouched(7.0f);
+    for (const auto& [first, last] : {std::pair<size_t, size_t>{0, 19}, {0, 2}, {2, 19}, {5, 19}, {1, 9}, {3, 11},
+                                      {11, 19}, {4, 17}}) {
+        shown.faceNormals.assign(expected.size(), untouched);
+        faces(shown, mesh.shownVertices(shown), first, last);
+        for (size_t k = 0; k < expected.size(); ++k) {
+            if (k >= first && k < last)
+                EXPECT_EQ(std::memcmp(&shown.faceNormals[k], &expected[k], sizeof(Vec3)), 0)
+                    << "triangle " << k << " of [" << first << ", " << last << ")";
+            else
+                EXPECT_EQ(shown.faceNormals[k], untouched) << "triangle " << k << " outside [" << first << ", " << last << ")";
+        }
     }
-    EXPECT_EQ(expected[2], Vec3(0.0f));  // two corners the same: no area
-    EXPECT_EQ(expected[8], Vec3(0.0f));  // a corner beyond the vertices
+    EXPECT_EQ(expected[2], Vec3(0.0f));   // two corners the same: no area
+    EXPECT_EQ(expected[8], Vec3(0.0f));   // a corner beyond the vertices
+    EXPECT_EQ(expected[13], Vec3(0.0f));  // the same, among a batch of eight
 }
 
 } // namespace
