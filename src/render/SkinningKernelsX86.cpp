@@ -105,6 +105,26 @@ __attribute__((target("avx2,fma"))) inline void storeSkinned(const Vertex& in, _
     out.texCoord[1] = in.texCoord[1];
 }
 
+// Makes the normals of a batch of bone sums unit length and stores its
+// `count` vertices from `in` to `out`.
+__attribute__((target("avx2,fma"))) inline void storeBatch(const Vertex* in, Vertex* out, size_t count,
+                                                          const __m256 sums[kBatch], __m128& minimum,
+                                                          __m128& maximum) {
+    // The normals of vertices b and b + 4 share a register, [b | b + 4].
+    __m256 pairs[4];
+    for (size_t b = 0; b < 4; ++b) pairs[b] = _mm256_permute2f128_ps(sums[b], sums[b + 4], 0x31);
+    normaliseRows(pairs);
+    // A full batch is stored unrolled: with a loop over the count the
+    // compiler kept the box in memory, and every vertex waited on the
+    // previous one's store of it.
+    if (count == kBatch) {
+#pragma GCC unroll 8
+        for (size_t b = 0; b < kBatch; ++b) storeSkinned(in[b], sums[b], pairs[b % 4], b < 4, out[b], minimum, maximum);
+    } else {
+        for (size_t b = 0; b < count; ++b) storeSkinned(in[b], sums[b], pairs[b % 4], b < 4, out[b], minimum, maximum);
+    }
+}
+
 __attribute__((target("avx2,fma"))) Box skinSubMeshAvx2(SubMesh& subMesh, size_t first, size_t last,
                                                          const BoneSkin* skins, uint32_t skinCount) {
     const Vertex* in = subMesh.vertices.data();
@@ -115,40 +135,33 @@ __attribute__((target("avx2,fma"))) Box skinSubMeshAvx2(SubMesh& subMesh, size_t
     // wait on the stores just made.
     __m128 minimum = _mm_set1_ps(std::numeric_limits<float>::infinity());
     __m128 maximum = _mm_set1_ps(-std::numeric_limits<float>::infinity());
-    for (size_t start = first; start < last; start += kBatch) {
+    // A batch is stored after the next one's bone sums are issued: its
+    // normalisation (a square root and divisions, long in latency) then
+    // starts on sums long finished and overlaps that work.
+    __m256 sums[2][kBatch];
+    size_t slot = 0;
+    for (size_t start = first; start < last; start += kBatch, slot ^= 1) {
         const size_t count = std::min(kBatch, last - start);
-        __m256 sums[kBatch];
+        __m256* batch = sums[slot];
         if (start + kBatch <= weighted) {
             // The common case: eight weighted vertices, their bone sums
             // computed before any is stored, so the processor overlaps them.
 #pragma GCC unroll 8
             for (size_t b = 0; b < kBatch; ++b)
-                sums[b] = skinVertex(vertexHead(in[start + b]), records[start + b], skins, skinCount);
+                batch[b] = skinVertex(vertexHead(in[start + b]), records[start + b], skins, skinCount);
         } else {
             for (size_t b = 0; b < kBatch; ++b) {
                 const size_t j = start + b;
-                sums[b] = b < count && j < weighted ? skinVertex(vertexHead(in[j]), records[j], skins, skinCount)
-                                                    : _mm256_setzero_ps();
+                batch[b] = b < count && j < weighted ? skinVertex(vertexHead(in[j]), records[j], skins, skinCount)
+                                                     : _mm256_setzero_ps();
             }
         }
-        // The normals of vertices b and b + 4 share a register, [b | b + 4].
-        __m256 pairs[4];
-        for (size_t b = 0; b < 4; ++b) pairs[b] = _mm256_permute2f128_ps(sums[b], sums[b + 4], 0x31);
-        normaliseRows(pairs);
-        // A full batch is stored unrolled: with a loop over the count the
-        // compiler kept the box in memory, and every vertex waited on the
-        // previous one's store of it.
-        if (count == kBatch) {
-#pragma GCC unroll 8
-            for (size_t b = 0; b < kBatch; ++b)
-                storeSkinned(in[start + b], sums[b], pairs[b % 4], b < 4, out[start + b], minimum, maximum);
-        } else {
-            for (size_t b = 0; b < count; ++b)
-                storeSkinned(in[start + b], sums[b], pairs[b % 4], b < 4, out[start + b], minimum, maximum);
-        }
+        if (start != first) storeBatch(in + start - kBatch, out + start - kBatch, kBatch, sums[slot ^ 1], minimum, maximum);
     }
     Box box;
     if (first != last) {
+        const size_t lastStart = first + (last - first - 1) / kBatch * kBatch;
+        storeBatch(in + lastStart, out + lastStart, last - lastStart, sums[slot ^ 1], minimum, maximum);
         box.minimum = Vec3(minimum[0], minimum[1], minimum[2]);
         box.maximum = Vec3(maximum[0], maximum[1], maximum[2]);
     }
