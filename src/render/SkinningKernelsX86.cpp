@@ -156,7 +156,8 @@ __attribute__((target("avx2,fma"))) Box skinSubMeshAvx2(SubMesh& subMesh, size_t
                                                      : _mm256_setzero_ps();
             }
         }
-        if (start != first) storeBatch(in + start - kBatch, out + start - kBatch, kBatch, sums[slot ^ 1], minimum, maximum);
+        if (start != first)
+            storeBatch(in + start - kBatch, out + start - kBatch, kBatch, sums[slot ^ 1], minimum, maximum);
     }
     Box box;
     if (first != last) {

@@ -445,7 +445,8 @@ TEST(SkinningKernels, BatchesGiveEveryVertexAndFaceItsOneAtATimeResult) {
                 EXPECT_EQ(std::memcmp(&shown.faceNormals[k], &expected[k], sizeof(Vec3)), 0)
                     << "triangle " << k << " of [" << first << ", " << last << ")";
             else
-                EXPECT_EQ(shown.faceNormals[k], untouched) << "triangle " << k << " outside [" << first << ", " << last << ")";
+                EXPECT_EQ(shown.faceNormals[k], untouched)
+                    << "triangle " << k << " outside [" << first << ", " << last << ")";
         }
     }
     EXPECT_EQ(expected[2], Vec3(0.0f));   // two corners the same: no area
