@@ -325,6 +325,7 @@ private:
     void makeGeometries() {
         MaterialTable materials(m_, out_, lastFrame(), warnings_);
         std::map<std::pair<int, int>, std::pair<int32_t, BuiltGeometry>> geometries;  // (mesh, skin)
+        std::map<int, std::vector<MaterialFacts>> materialsOfMesh;  // per primitive
         BoxUnion bounds;
         for (size_t node : order_) {
             const tinygltf::Node& n = m_.nodes[node];
@@ -332,14 +333,19 @@ private:
             if (size_t(n.mesh) >= m_.meshes.size()) fail(nodePath(node) + ".mesh", "names no mesh");
             // The materials first: they decide how the vertices are filled in.
             const tinygltf::Mesh& mesh = m_.meshes[size_t(n.mesh)];
-            std::vector<MaterialFacts> facts;
-            std::vector<PrimitiveLook> looks;
-            for (size_t p = 0; p < mesh.primitives.size(); ++p) {
-                const std::string path = "meshes[" + std::to_string(n.mesh) + "].primitives[" + std::to_string(p) + "]";
-                facts.push_back(materials.materialFor(mesh.primitives[p].material,
-                                                      summariseColour0(m_, mesh.primitives[p], path), path + ".material"));
-                looks.push_back(facts.back().look);
+            auto known = materialsOfMesh.find(n.mesh);
+            if (known == materialsOfMesh.end()) {
+                std::vector<MaterialFacts> facts;
+                for (size_t p = 0; p < mesh.primitives.size(); ++p) {
+                    const std::string path = "meshes[" + std::to_string(n.mesh) + "].primitives[" + std::to_string(p) + "]";
+                    facts.push_back(materials.materialFor(mesh.primitives[p].material,
+                                                          summariseColour0(m_, mesh.primitives[p], path), path + ".material"));
+                }
+                known = materialsOfMesh.emplace(n.mesh, std::move(facts)).first;
             }
+            const std::vector<MaterialFacts>& facts = known->second;
+            std::vector<PrimitiveLook> looks;
+            for (const MaterialFacts& f : facts) looks.push_back(f.look);
             const int skin = n.skin;
             const auto key = std::make_pair(n.mesh, skin);
             auto it = geometries.find(key);
