@@ -554,6 +554,11 @@ INSTANTIATE_TEST_SUITE_P(
                          b.doc["meshes"][0]["primitives"][0]["indices"] = b.addIndices(bad);
                      },
                      "meshes[0].primitives[0].indices: index 9 (element 2) is past the vertex count 4"},
+        BadInputCase{"ShortVertexColours",
+                     [](GltfBuilder& b) {
+                         b.doc["meshes"][0]["primitives"][0]["attributes"]["COLOR_0"] = b.addFloats(std::vector<float>(12, 1.0f), "VEC4");
+                     },
+                     "meshes[0].primitives[0].attributes.COLOR_0: 3 elements, but POSITION has 4"},
         BadInputCase{"NanPosition",
                      [](GltfBuilder& b) {
                          const float nan = std::nanf("");

@@ -218,6 +218,12 @@ VertexColourSummary summariseColour0(const tinygltf::Model& model, const tinyglt
     const int accessor = attributeOf(p, "COLOR_0");
     if (accessor < 0) return summary;
     const std::vector<float> rgba = colour0(model, accessor, path + ".attributes.COLOR_0");
+    if (const int position = attributeOf(p, "POSITION"); position >= 0) {
+        const size_t n = elementCount(model, position, path + ".attributes.POSITION");
+        if (rgba.size() != 4 * n)
+            fail(path + ".attributes.COLOR_0",
+                 std::to_string(rgba.size() / 4) + " elements, but POSITION has " + std::to_string(n));
+    }
     if (rgba.empty()) return summary;
     // Differences below half a display step do not show.
     constexpr float kSame = 0.5f / 255.0f;
