@@ -204,13 +204,14 @@ TEST_F(GltfImport, PunctualLightsOfEachKind) {
     SceneTables& t = scene();
     ASSERT_EQ(t.lights.size(), 3u);
     EXPECT_EQ(t.lights[0]->type, uint32_t(Light::kDirectional));
-    EXPECT_EQ(t.lights[0]->diffuse.lookup(0), Colour(1, 0.5f, 0, 1));
+    // Linear 0.5 is display 0.735; the sun is the strongest light: full.
+    EXPECT_NEAR(glm::length(t.lights[0]->diffuse.lookup(0) - Colour(1, 0.7354f, 0, 1)), 0.0f, 1e-3f);
     const Vec4 towards = t.lights[0]->position.lookup(0);
     EXPECT_NEAR(glm::length(Vec3(towards) - Vec3(0, 1, 0)), 0.0f, 1e-5f);
     EXPECT_EQ(towards.w, 0.0f);
     EXPECT_EQ(t.lights[1]->type, uint32_t(Light::kPoint));
     EXPECT_EQ(t.lights[1]->position.lookup(0), Vec4(0, 5, 0, 1));
-    EXPECT_NEAR(t.lights[1]->quadraticAttenuation.lookup(0), 0.99f, 1e-5f);  // 1 % left at the range
+    EXPECT_NEAR(t.lights[1]->quadraticAttenuation.lookup(0), 0.9999f, 1e-5f);  // 1 % left at the range
     EXPECT_EQ(t.lights[2]->type, uint32_t(Light::kSpot));
     EXPECT_NEAR(t.lights[2]->spotCutoff.lookup(0), glm::degrees(0.4f), 1e-3f);
     EXPECT_NEAR(t.lights[2]->spotExponent.lookup(0), 16.0f, 1e-3f);
@@ -243,10 +244,13 @@ TEST_F(GltfImport, TexturedBlendedAndUnlitMaterials) {
     const Matrix uv = t.materials[0]->textureMatrices[Material::kDiffuseLayer].lookup(0);
     EXPECT_NEAR((uv * Vec4(1, 1, 0, 1)).x, 2.5f, 1e-5f);
     EXPECT_TRUE(t.models[0]->twoSided);
+    // The blended colour is in a texel of its own, lit white.
     EXPECT_TRUE(t.materials[1]->isBlended());
-    EXPECT_EQ(t.materials[1]->diffuse.lookup(0), Colour(1, 0, 0, 0.5f));
-    EXPECT_TRUE(t.models[0]->lighting);
-    EXPECT_FALSE(t.models[2]->lighting);
+    EXPECT_EQ(t.materials[1]->diffuse.lookup(0), Colour(1.0f));
+    // Unlit: no lit colour; the vertex colours (the emission) carry it.
+    EXPECT_EQ(t.materials[2]->diffuse.lookup(0), Colour(0, 0, 0, 1));
+    EXPECT_FALSE(t.models[0]->vertexColours);
+    EXPECT_TRUE(t.models[2]->vertexColours);
 }
 
 // A cylinder along y from 0 to 2 with a bone at its foot and one at its
@@ -550,6 +554,11 @@ INSTANTIATE_TEST_SUITE_P(
                          b.doc["meshes"][0]["primitives"][0]["indices"] = b.addIndices(bad);
                      },
                      "meshes[0].primitives[0].indices: index 9 (element 2) is past the vertex count 4"},
+        BadInputCase{"ShortVertexColours",
+                     [](GltfBuilder& b) {
+                         b.doc["meshes"][0]["primitives"][0]["attributes"]["COLOR_0"] = b.addFloats(std::vector<float>(12, 1.0f), "VEC4");
+                     },
+                     "meshes[0].primitives[0].attributes.COLOR_0: 3 elements, but POSITION has 4"},
         BadInputCase{"NanPosition",
                      [](GltfBuilder& b) {
                          const float nan = std::nanf("");

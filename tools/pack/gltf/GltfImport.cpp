@@ -11,6 +11,7 @@
 
 #include "pack/JsonField.h"
 #include "pack/MeshBuild.h"
+#include "pack/gltf/ColourSpace.h"
 #include "pack/gltf/GltfMaterials.h"
 #include "pack/gltf/GltfMeshes.h"
 #include "pack/gltf/Accessors.h"
@@ -322,23 +323,39 @@ private:
     }
 
     void makeGeometries() {
-        MaterialTable materials(m_, out_, lastFrame());
+        MaterialTable materials(m_, out_, lastFrame(), warnings_);
         std::map<std::pair<int, int>, std::pair<int32_t, BuiltGeometry>> geometries;  // (mesh, skin)
+        std::map<int, std::vector<MaterialFacts>> materialsOfMesh;  // per primitive
         BoxUnion bounds;
         for (size_t node : order_) {
             const tinygltf::Node& n = m_.nodes[node];
             if (n.mesh < 0) continue;
             if (size_t(n.mesh) >= m_.meshes.size()) fail(nodePath(node) + ".mesh", "names no mesh");
+            // The materials first: they decide how the vertices are filled in.
+            const tinygltf::Mesh& mesh = m_.meshes[size_t(n.mesh)];
+            auto known = materialsOfMesh.find(n.mesh);
+            if (known == materialsOfMesh.end()) {
+                std::vector<MaterialFacts> facts;
+                for (size_t p = 0; p < mesh.primitives.size(); ++p) {
+                    const std::string path = "meshes[" + std::to_string(n.mesh) + "].primitives[" + std::to_string(p) + "]";
+                    facts.push_back(materials.materialFor(mesh.primitives[p].material,
+                                                          summariseColour0(m_, mesh.primitives[p], path), path + ".material"));
+                }
+                known = materialsOfMesh.emplace(n.mesh, std::move(facts)).first;
+            }
+            const std::vector<MaterialFacts>& facts = known->second;
+            std::vector<PrimitiveLook> looks;
+            for (const MaterialFacts& f : facts) looks.push_back(f.look);
             const int skin = n.skin;
             const auto key = std::make_pair(n.mesh, skin);
             auto it = geometries.find(key);
             if (it == geometries.end()) {
                 const SkinBinding* binding = skin >= 0 ? &skinBinding(skin, node) : nullptr;
-                BuiltGeometry built = buildGeometry(m_, n.mesh, binding, lastFrame(), warnings_);
-                const BuiltGeometry facts{nullptr, built.vertexColours, built.closed};
+                BuiltGeometry built = buildGeometry(m_, n.mesh, binding, looks, lastFrame(), warnings_);
+                const BuiltGeometry geometryFacts{nullptr, built.vertexColours, built.closed};
                 out_.tables.geometries.push_back(std::move(built.geometry));
                 it = geometries.emplace(key, std::make_pair(int32_t(out_.tables.geometries.size() - 1),
-                                                            BuiltGeometry{nullptr, facts.vertexColours, facts.closed}))
+                                                            BuiltGeometry{nullptr, geometryFacts.vertexColours, geometryFacts.closed}))
                          .first;
             }
             const int32_t geometryIndex = it->second.first;
@@ -349,18 +366,11 @@ private:
             model.vertexColours = it->second.second.vertexColours;
             model.castsShadows = it->second.second.closed;
             model.receivesShadows = true;
-            const tinygltf::Mesh& mesh = m_.meshes[size_t(n.mesh)];
-            bool allUnlit = !mesh.primitives.empty();
-            for (size_t p = 0; p < mesh.primitives.size(); ++p) {
-                const MaterialFacts facts = materials.materialFor(
-                    mesh.primitives[p].material,
-                    "meshes[" + std::to_string(n.mesh) + "].primitives[" + std::to_string(p) + "].material");
-                model.materials.push_back(facts.index);
-                model.twoSided = model.twoSided || facts.doubleSided;
-                allUnlit = allUnlit && facts.unlit;
+            for (const MaterialFacts& f : facts) {
+                model.materials.push_back(f.index);
+                model.twoSided = model.twoSided || f.doubleSided;
             }
-            if (model.materials.empty()) model.materials.push_back(materials.materialFor(-1, "").index);
-            model.lighting = !allUnlit;
+            if (model.materials.empty()) model.materials.push_back(materials.materialFor(-1, {}, "").index);
 
             // glTF draws a skinned mesh where its joints put it.
             const Geometry& g = *out_.tables.geometries[size_t(geometryIndex)];
@@ -422,19 +432,42 @@ private:
         ++summary_.cameras;
     }
 
-    void makeLight(size_t node, int index) {
-        const std::string path = nodePath(node) + ".extensions.KHR_lights_punctual.light";
-        if (index < 0 || size_t(index) >= m_.lights.size()) fail(path, "names no light");
-        const tinygltf::Light& l = m_.lights[size_t(index)];
+    const tinygltf::Light& lightOf(size_t node, int index) const {
+        if (index < 0 || size_t(index) >= m_.lights.size())
+            fail(nodePath(node) + ".extensions.KHR_lights_punctual.light", "names no light");
+        return m_.lights[size_t(index)];
+    }
+
+    static float intensityOf(const tinygltf::Light& l) {
+        return std::isfinite(l.intensity) ? std::max(float(l.intensity), 0.0f) : 0.0f;
+    }
+
+    // What a light gives at the centre of the drawn models at frame 0: lux
+    // for a directional light, candela / distance² for the others (ignoring
+    // a spot's cone). Near lights are taken at 1 % of the scene's radius.
+    float illuminanceAtCentre(size_t node, const tinygltf::Light& l) const {
+        if (l.type == "directional") return intensityOf(l);
+        const Box& b = summary_.bounds;
+        const bool empty = b.minimum.x > b.maximum.x;
+        const Vec3 centre = empty ? Vec3(0.0f) : (b.minimum + b.maximum) * 0.5f;
+        const float nearest = empty ? 1e-3f : std::max(radiusOf(b) * 0.01f, 1e-6f);
+        const float d = std::max(glm::length(Vec3(world(node, 0)[3]) - centre), nearest);
+        return intensityOf(l) / (d * d);
+    }
+
+    // `exposure` turns a light's photometric intensity into the runtime's
+    // scale, where 1 is full brightness.
+    void makeLight(size_t node, int index, float exposure) {
+        const tinygltf::Light& l = lightOf(node, index);
         const std::string lightPath = "extensions.KHR_lights_punctual.lights[" + std::to_string(index) + "]";
         auto light = std::make_unique<Light>();
-        Vec3 colour(1.0f);
-        for (size_t i = 0; i < 3 && i < l.color.size(); ++i) colour[int(i)] = std::clamp(float(l.color[i]), 0.0f, 1.0f);
-        const float intensity = std::isfinite(l.intensity) ? std::max(float(l.intensity), 0.0f) : 0.0f;
+        Vec3 linear(1.0f);
+        for (size_t i = 0; i < 3 && i < l.color.size(); ++i) linear[int(i)] = std::clamp(float(l.color[i]), 0.0f, 1.0f);
+        const Vec3 colour = linearToSrgb(linear);
+        const float intensity = intensityOf(l) * exposure;
         const uint32_t last = lastFrame();
         if (l.type == "directional") {
             light->type = Light::kDirectional;
-            // Sunlight in lux: 1 and above is full brightness.
             const Colour c(colour * std::min(intensity, 1.0f), 1.0f);
             light->diffuse.setKeys({{0, last, c}});
             light->specular.setKeys({{0, last, c}});
@@ -443,15 +476,17 @@ private:
             light->quadraticAttenuation.setKeys({{0, last, 0.0f}});
         } else if (l.type == "point" || l.type == "spot") {
             light->type = l.type == "point" ? Light::kPoint : Light::kSpot;
-            // Full colour up close, falling off with the square of the
-            // distance as intensity / d² does (a candela per unit at 1 unit);
-            // with a range, at most 1 % is left at the range.
+            // Inverse square: exposed intensity / d², capped at 100 times
+            // full up close so the attenuation never divides by zero; with
+            // a range, at most 1 % is left at the range.
+            constexpr float kNear = 0.01f;
             float quadratic = intensity > 0.0f ? 1.0f / intensity : 1e6f;
-            if (l.range > 0.0 && std::isfinite(l.range)) quadratic = std::max(quadratic, float(99.0 / (l.range * l.range)));
+            if (l.range > 0.0 && std::isfinite(l.range))
+                quadratic = std::max(quadratic, float((100.0 - kNear) / (l.range * l.range)));
             const Colour c(colour, 1.0f);
             light->diffuse.setKeys({{0, last, intensity > 0.0f ? c : Colour(0, 0, 0, 1)}});
             light->specular.setKeys({{0, last, intensity > 0.0f ? c : Colour(0, 0, 0, 1)}});
-            light->constantAttenuation.setKeys({{0, last, 1.0f}});
+            light->constantAttenuation.setKeys({{0, last, kNear}});
             light->linearAttenuation.setKeys({{0, last, 0.0f}});
             light->quadraticAttenuation.setKeys({{0, last, quadratic}});
             if (light->type == Light::kSpot) {
@@ -475,15 +510,23 @@ private:
     }
 
     void makeCamerasAndLights() {
+        std::vector<std::pair<size_t, int>> lights;  // node, light
         for (size_t node : order_) {
             const tinygltf::Node& n = m_.nodes[node];
             if (n.camera >= 0) makeCamera(node);
             const auto ext = n.extensions.find("KHR_lights_punctual");
             if (ext != n.extensions.end() && ext->second.Has("light")) {
                 const tinygltf::Value& v = ext->second.Get("light");
-                makeLight(node, v.IsInt() ? v.Get<int>() : -1);
+                lights.push_back({node, v.IsInt() ? v.Get<int>() : -1});
             }
         }
+        // One exposure for the file: the strongest light at the scene's
+        // centre is full, the others keep their ratios to it.
+        float strongest = 0.0f;
+        for (const auto& [node, index] : lights)
+            strongest = std::max(strongest, illuminanceAtCentre(node, lightOf(node, index)));
+        const float exposure = strongest > 0.0f && std::isfinite(strongest) ? 1.0f / strongest : 1.0f;
+        for (const auto& [node, index] : lights) makeLight(node, index, exposure);
     }
 
     void fillChildren() {

@@ -5,6 +5,7 @@
 #include "pack/JsonField.h"
 #include "pack/MeshBuild.h"
 #include "pack/gltf/Accessors.h"
+#include "pack/gltf/ColourSpace.h"
 
 namespace vantolux::pack::gltf {
 
@@ -50,12 +51,27 @@ std::vector<uint32_t> triangleList(const tinygltf::Model& model, const tinygltf:
 
 uint8_t colourByte(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
+// COLOR_0 as linear RGBA, four floats per vertex.
+std::vector<float> colour0(const tinygltf::Model& model, int accessor, const std::string& path) {
+    const FloatElements colours = readFloats(model, accessor, path, {TINYGLTF_TYPE_VEC3, TINYGLTF_TYPE_VEC4});
+    const size_t c = size_t(colours.components);
+    std::vector<float> rgba(colours.count * 4, 1.0f);
+    for (size_t i = 0; i < colours.count; ++i)
+        for (size_t k = 0; k < c; ++k) {
+            const float v = colours.values[c * i + k];
+            rgba[4 * i + k] = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+        }
+    return rgba;
+}
+
+int attributeOf(const tinygltf::Primitive& p, const std::string& name) {
+    const auto it = p.attributes.find(name);
+    return it == p.attributes.end() ? -1 : it->second;
+}
+
 Triangles readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& p, const SkinBinding* skin,
-                        const std::string& path, std::vector<std::string>& warnings) {
-    const auto attribute = [&](const char* name) {
-        const auto it = p.attributes.find(name);
-        return it == p.attributes.end() ? -1 : it->second;
-    };
+                        const PrimitiveLook& look, const std::string& path, std::vector<std::string>& warnings) {
+    const auto attribute = [&](const std::string& name) { return attributeOf(p, name); };
     const std::string attributes = path + ".attributes.";
     if (attribute("POSITION") < 0) fail(attributes + "POSITION", "missing");
     const FloatElements positions = readFloats(model, attribute("POSITION"), attributes + "POSITION", {TINYGLTF_TYPE_VEC3});
@@ -84,22 +100,32 @@ Triangles readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive&
         for (size_t i = 0; i < n; ++i)
             t.vertices[i].normal = normalise(Vec3(normals.values[3 * i], normals.values[3 * i + 1], normals.values[3 * i + 2]));
     }
-    if (attribute("TEXCOORD_0") >= 0) {
-        const FloatElements uv = readFloats(model, attribute("TEXCOORD_0"), attributes + "TEXCOORD_0", {TINYGLTF_TYPE_VEC2});
-        sameCount("TEXCOORD_0", uv);
+    const std::string texCoord = "TEXCOORD_" + std::to_string(look.texCoord);
+    if (attribute(texCoord) >= 0) {
+        const FloatElements uv = readFloats(model, attribute(texCoord), attributes + texCoord, {TINYGLTF_TYPE_VEC2});
+        sameCount(texCoord.c_str(), uv);
         for (size_t i = 0; i < n; ++i) {
             t.vertices[i].texCoord[0] = std::isfinite(uv.values[2 * i]) ? uv.values[2 * i] : 0.0f;
             t.vertices[i].texCoord[1] = std::isfinite(uv.values[2 * i + 1]) ? uv.values[2 * i + 1] : 0.0f;
         }
+    } else if (look.texCoord != 0) {
+        warnings.push_back(path + ": the base colour texture reads " + texCoord + ", which is missing");
     }
-    if (attribute("TEXCOORD_1") >= 0) warnings.push_back(path + ": only TEXCOORD_0 is kept");
-    if (attribute("COLOR_0") >= 0) {
-        const FloatElements colours =
-            readFloats(model, attribute("COLOR_0"), attributes + "COLOR_0", {TINYGLTF_TYPE_VEC3, TINYGLTF_TYPE_VEC4});
-        sameCount("COLOR_0", colours);
-        const size_t c = size_t(colours.components);
-        for (size_t i = 0; i < n; ++i)
-            for (size_t k = 0; k < c; ++k) t.vertices[i].colour[k] = colourByte(colours.values[c * i + k]);
+    if (look.weight > 0.0f) {
+        std::vector<float> rgba;
+        if (look.followsColour0 && attribute("COLOR_0") >= 0) {
+            rgba = colour0(model, attribute("COLOR_0"), attributes + "COLOR_0");
+            if (rgba.size() != 4 * n)
+                fail(attributes + "COLOR_0", std::to_string(rgba.size() / 4) + " elements, but POSITION has " + std::to_string(n));
+        }
+        for (size_t i = 0; i < n; ++i) {
+            const Vec3 c = rgba.empty() ? look.tint : look.tint * Vec3(rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2]);
+            const Vec3 display = linearToSrgb(c) * look.weight;
+            for (int k = 0; k < 3; ++k) t.vertices[i].colour[k] = colourByte(display[k]);
+        }
+    } else {
+        // Vertex colours drive the emission: none for this primitive.
+        for (Vertex& v : t.vertices) v.colour[0] = v.colour[1] = v.colour[2] = 0;
     }
     if (skin) {
         t.weights.assign(n, VertexWeights{{skin->unweightedModel, -1, -1, -1}, {1.0f, 0.0f, 0.0f, 0.0f}});
@@ -186,7 +212,34 @@ void appendSubMeshes(const Triangles& t, uint32_t slot, Mesh& mesh) {
 
 } // namespace
 
-BuiltGeometry buildGeometry(const tinygltf::Model& model, int meshIndex, const SkinBinding* skin, uint32_t lastFrame,
+VertexColourSummary summariseColour0(const tinygltf::Model& model, const tinygltf::Primitive& p,
+                                     const std::string& path) {
+    VertexColourSummary summary;
+    const int accessor = attributeOf(p, "COLOR_0");
+    if (accessor < 0) return summary;
+    const std::vector<float> rgba = colour0(model, accessor, path + ".attributes.COLOR_0");
+    if (const int position = attributeOf(p, "POSITION"); position >= 0) {
+        const size_t n = elementCount(model, position, path + ".attributes.POSITION");
+        if (rgba.size() != 4 * n)
+            fail(path + ".attributes.COLOR_0",
+                 std::to_string(rgba.size() / 4) + " elements, but POSITION has " + std::to_string(n));
+    }
+    if (rgba.empty()) return summary;
+    // Differences below half a display step do not show.
+    constexpr float kSame = 0.5f / 255.0f;
+    glm::dvec4 sum(0.0);
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        const Colour c(rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]);
+        sum += glm::dvec4(c);
+        for (int k = 0; k < 4; ++k)
+            if (std::abs(c[k] - rgba[size_t(k)]) > kSame) summary.varying = true;
+    }
+    summary.value = Colour(sum / double(rgba.size() / 4));
+    return summary;
+}
+
+BuiltGeometry buildGeometry(const tinygltf::Model& model, int meshIndex, const SkinBinding* skin,
+                            const std::vector<PrimitiveLook>& looks, uint32_t lastFrame,
                             std::vector<std::string>& warnings) {
     const std::string meshPath = "meshes[" + std::to_string(meshIndex) + "]";
     const tinygltf::Mesh& gltfMesh = model.meshes[size_t(meshIndex)];
@@ -206,8 +259,9 @@ BuiltGeometry buildGeometry(const tinygltf::Model& model, int meshIndex, const S
             warnings.push_back(meshPath + ": morph targets are not supported; the base mesh is used");
             morphWarned = true;
         }
-        if (p.attributes.count("COLOR_0")) built.vertexColours = true;
-        appendSubMeshes(readPrimitive(model, p, skin, path, warnings), uint32_t(i), *mesh);
+        const PrimitiveLook look = i < looks.size() ? looks[i] : PrimitiveLook{};
+        if (look.weight > 0.0f) built.vertexColours = true;
+        appendSubMeshes(readPrimitive(model, p, skin, look, path, warnings), uint32_t(i), *mesh);
     }
     BoxUnion meshBox;
     for (SubMesh& s : mesh->subMeshes) {
