@@ -13,8 +13,8 @@
 namespace vantolux::pack {
 
 const char* const kPackUsage =
-    "usage: vantolux-pack SCENE.json|MODEL.gltf|MODEL.glb -o OUT [--runtime EXE | --saver] [--raw] [--sync-flush]\n"
-    "                     [--xscreensaver-config XML] [--install]\n"
+    "usage: vantolux-pack SCENE.json|MODEL.gltf|MODEL.glb -o OUT [--runtime EXE | --saver] [--raw]\n"
+    "                     [--sync-flush] [--xscreensaver-config XML] [--install]\n"
     "       vantolux-pack --uninstall NAME\n"
     "  -o OUT         where to write the result\n"
     "  --runtime EXE  write a copy of EXE with the package container appended\n"
