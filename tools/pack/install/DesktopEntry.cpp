@@ -1,5 +1,6 @@
 #include "pack/install/DesktopEntry.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "pack/install/InstallFiles.h"
@@ -42,8 +43,9 @@ fs::path entryOf(const fs::path& folder, const std::string& name) { return folde
 } // namespace
 
 std::string screensaverDesktopEntry(const std::string& title, const std::string& fallback, const fs::path& program) {
-    std::string name = isUtf8(title) ? entryValue(title) : std::string();
-    if (name.find_first_not_of(' ') == std::string::npos) name = entryValue(fallback);
+    const bool visible = std::any_of(title.begin(), title.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) > 0x20 && c != 0x7f; });
+    const std::string name = entryValue(visible && isUtf8(title) ? title : fallback);
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=" + name + "\n"
