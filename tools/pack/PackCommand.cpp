@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "pack/BundledRuntime.h"
 #include "pack/SceneJson.h"
 #include "pack/gltf/GltfCommand.h"
 #include "scene/PackageWriter.h"
@@ -12,16 +13,17 @@
 namespace vantolux::pack {
 
 const char* const kPackUsage =
-    "usage: vantolux-pack SCENE.json|MODEL.gltf|MODEL.glb -o OUT [--runtime EXE] [--raw] [--sync-flush]\n"
-    "                     [--xscreensaver-config XML] [--install]\n"
+    "usage: vantolux-pack SCENE.json|MODEL.gltf|MODEL.glb -o OUT [--runtime EXE | --saver] [--raw]\n"
+    "                     [--sync-flush] [--xscreensaver-config XML] [--install]\n"
     "       vantolux-pack --uninstall NAME\n"
     "  -o OUT         where to write the result\n"
     "  --runtime EXE  write a copy of EXE with the package container appended\n"
+    "  --saver        the same with the runtime installed with this tool\n"
     "  --raw          write the inflated package bytes instead of a container\n"
     "  --sync-flush   end the compressed stream at a sync flush, with no final block\n"
     "  --xscreensaver-config XML  also write an XScreenSaver description of the saver\n"
     "                 (sliders and check boxes that pass --set to it)\n"
-    "  --install      install the saver (with --runtime) for this user and make the system use it\n"
+    "  --install      install the saver (with --runtime or --saver) for this user and make the system use it\n"
     "                 (Windows: the active screen saver; Linux: in XScreenSaver's list)\n"
     "  --uninstall NAME  undo the install of the saver NAME (its title or installed name)\n"
     "  glTF input only (the file becomes the whole scene):\n"
@@ -54,6 +56,18 @@ void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     }
 }
 
+// The runtime for --saver, or an error that says where it was looked for.
+std::string bundledRuntime() {
+    const std::filesystem::path folder = runningProgramFolder();
+    const std::filesystem::path runtime = findRuntimeNear(folder);
+    if (!runtime.empty()) return runtime.string();
+    std::string places;
+    for (const std::filesystem::path& candidate : runtimeCandidates(folder))
+        places += (places.empty() ? "" : " or ") + candidate.string();
+    throw std::runtime_error("--saver: no runtime installed with this tool (looked for " + places +
+                             "); give one with --runtime EXE");
+}
+
 } // namespace
 
 std::optional<PackOptions> parsePackArguments(const std::vector<std::string>& arguments, std::string& error) {
@@ -76,6 +90,8 @@ std::optional<PackOptions> parsePackArguments(const std::vector<std::string>& ar
         } else if (a == "--uninstall") {
             if (!value(options.uninstall)) return std::nullopt;
             if (options.uninstall.empty()) return error = "--uninstall needs a name", std::nullopt;
+        } else if (a == "--saver") {
+            options.saver = true;
         } else if (a == "--install") {
             options.install = true;
         } else if (isGltfOption(a)) {
@@ -106,7 +122,10 @@ std::optional<PackOptions> parsePackArguments(const std::vector<std::string>& ar
     else if (options.output.empty()) error = "no output given (-o OUT)";
     else if (options.raw && !options.runtime.empty()) error = "--raw and --runtime do not go together";
     else if (options.raw && options.syncFlush) error = "--raw and --sync-flush do not go together";
-    else if (options.install && options.runtime.empty()) error = "--install needs a finished saver (--runtime EXE)";
+    else if (options.saver && !options.runtime.empty()) error = "--saver and --runtime do not go together";
+    else if (options.saver && options.raw) error = "--raw and --saver do not go together";
+    else if (options.install && options.runtime.empty() && !options.saver)
+        error = "--install needs a finished saver (--runtime EXE) or --saver";
     if (!error.empty()) return std::nullopt;
     return options;
 }
@@ -165,12 +184,13 @@ int runPack(const std::vector<std::string>& arguments, std::ostream& out, std::o
         // The installer is made first too: an environment it cannot use
         // stops the run before anything is written.
         const std::unique_ptr<SaverInstaller> installer = options->install ? makeSaverInstaller() : nullptr;
-        const std::vector<uint8_t> runtime = options->runtime.empty() ? std::vector<uint8_t>() : readBytes(options->runtime);
+        const std::string runtimePath = options->saver ? bundledRuntime() : options->runtime;
+        const std::vector<uint8_t> runtime = runtimePath.empty() ? std::vector<uint8_t>() : readBytes(runtimePath);
         writeBytes(options->output, packOutput(package, *options, runtime));
-        if (!options->runtime.empty()) {
+        if (!runtimePath.empty()) {
             // The result is a program like the runtime: keep its permissions.
             // (Set after the rename; the file is complete either way.)
-            std::filesystem::permissions(options->output, std::filesystem::status(options->runtime).permissions());
+            std::filesystem::permissions(options->output, std::filesystem::status(runtimePath).permissions());
         }
         if (!options->xscreensaverConfig.empty())
             writeBytes(options->xscreensaverConfig, std::vector<uint8_t>(xml.begin(), xml.end()));

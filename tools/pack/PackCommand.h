@@ -13,6 +13,7 @@ struct PackOptions {
     std::string scene;
     std::string output;
     std::string runtime;     // empty: write a bare container
+    bool saver = false;      // append to the runtime installed with the tool
     bool raw = false;        // the inflated package instead of a container
     bool syncFlush = false;  // end the zlib stream at a sync flush, with no final block
     bool help = false;

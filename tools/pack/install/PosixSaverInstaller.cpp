@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "pack/install/DesktopEntry.h"
 #include "pack/install/InstallFiles.h"
 #include "pack/install/XScreenSaverPrograms.h"
 
@@ -81,6 +82,8 @@ void PosixSaverInstaller::install(const InstallItem& item, const std::string& na
         replaceFile(description, xml);
         out << "wrote its XScreenSaver description " << description.string() << "\n";
     }
+    done["desktop"] = installDesktopEntry(desktopFolder(), name, item.title, saver,
+                                          done.value("desktop", nlohmann::json()), out);
 
     const bool listed = done.contains("xscreensaver") && done["xscreensaver"].is_object();
     const std::optional<std::string> preferencesText = readWholeFile(preferences());
@@ -148,6 +151,7 @@ void PosixSaverInstaller::uninstall(const std::string& name, std::ostream& out) 
             out << preferences().string() << " no longer holds the line the install added; left as it is\n";
         }
     }
+    uninstallDesktopEntry(desktopFolder(), name, done.value("desktop", nlohmann::json()), out);
     removeOwn(done.value("saver", nlohmann::json()));
     removeOwn(done.value("description", nlohmann::json()));
     std::error_code error;

@@ -4,7 +4,8 @@
 // the saver is added to the programs list of ~/.xscreensaver. XScreenSaver
 // runs the command lines of that list; its settings dialog reads
 // descriptions only from its system folder, so the description is kept next
-// to the saver and the tool says how to copy it there.
+// to the saver and the tool says how to copy it there. A desktop entry in
+// $XDG_DATA_HOME/applications/screensavers lists it for MATE and Xfce.
 #include <filesystem>
 
 #include "pack/install/SaverInstaller.h"
@@ -21,6 +22,7 @@ public:
 
     std::filesystem::path folder() const { return dataHome_ / "vantolux" / "savers"; }
     std::filesystem::path preferences() const { return home_ / ".xscreensaver"; }
+    std::filesystem::path desktopFolder() const { return dataHome_ / "applications" / "screensavers"; }
 
 private:
     std::filesystem::path home_;

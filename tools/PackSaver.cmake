@@ -1,0 +1,26 @@
+# vantolux-pack --saver in a build tree: the runtime next to the tool is the
+# one it packs onto. The result starts with the runtime's bytes and the
+# inspector reads the package after them.
+execute_process(COMMAND ${PACK} ${SCENE} -o ${OUT} --saver RESULT_VARIABLE packed ERROR_VARIABLE problems)
+if(NOT packed EQUAL 0)
+  message(FATAL_ERROR "vantolux-pack --saver failed (${packed}): ${problems}")
+endif()
+file(SIZE ${RUNTIME} runtime_size)
+file(SIZE ${OUT} saver_size)
+if(NOT saver_size GREATER runtime_size)
+  message(FATAL_ERROR "the saver (${saver_size} bytes) is not longer than the runtime (${runtime_size})")
+endif()
+# The runtime's first and last bytes sit at the same places in the saver.
+math(EXPR tail_at "${runtime_size} - 4096")
+foreach(offset 0 ${tail_at})
+  file(READ ${RUNTIME} expected OFFSET ${offset} LIMIT 4096 HEX)
+  file(READ ${OUT} found OFFSET ${offset} LIMIT 4096 HEX)
+  if(NOT expected STREQUAL found)
+    message(FATAL_ERROR "the saver does not start with the runtime next to the tool (bytes from ${offset} differ)")
+  endif()
+endforeach()
+execute_process(COMMAND ${INSPECT} ${OUT} --json RESULT_VARIABLE inspected OUTPUT_VARIABLE report)
+if(NOT inspected EQUAL 0)
+  message(FATAL_ERROR "vantolux-inspect found problems in the saver:\n${report}")
+endif()
+file(REMOVE ${OUT})
