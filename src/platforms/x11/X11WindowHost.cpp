@@ -71,11 +71,9 @@ private:
 
 void X11WindowHost::requestCloseFromSignal() { closeRequested = 1; }
 
-X11WindowHost::X11WindowHost(Display* display, GlxPixelFormatDriver& driver, uint32_t refreshRate)
-    : display_(display), driver_(driver) {
-    const uint32_t rate = refreshRate >= 10 && refreshRate <= 500 ? refreshRate : 60;
-    framePeriod_ = std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(1000000 / rate));
-    nextFrame_ = Clock::now();
+X11WindowHost::X11WindowHost(Display* display, GlxPixelFormatDriver& driver, std::function<uint32_t()> refreshRate)
+    : display_(display), driver_(driver), refreshRate_(std::move(refreshRate)), beat_(refreshRate_()) {
+    beat_.restart(Clock::now());
     nextPowerCheck_ = Clock::now();
     int eventBase = 0;
     int errorBase = 0;
@@ -235,6 +233,7 @@ bool X11WindowHost::isScreenChange(const XEvent& event) const {
 
 void X11WindowHost::tellDisplayChange(XEvent& event, uint32_t& message) {
     XRRUpdateConfiguration(&event);
+    beat_.setRefreshRate(refreshRate_());
     std::vector<uintptr_t> fullScreen;
     for (const auto& [handle, entry] : windows_)
         if (entry.fullScreen) fullScreen.push_back(handle);
@@ -300,7 +299,8 @@ intptr_t X11WindowHost::sendMessage(uintptr_t window, uint32_t message, uintptr_
 
 void X11WindowHost::startTimer(uintptr_t window, uint32_t, uint32_t) {
     if (auto it = windows_.find(window); it != windows_.end()) it->second.timer = true;
-    nextFrame_ = Clock::now();
+    beat_.setRefreshRate(refreshRate_());
+    beat_.restart(Clock::now());
 }
 
 void X11WindowHost::stopTimer(uintptr_t window, uint32_t) {
@@ -486,12 +486,10 @@ bool X11WindowHost::dispatchNextMessage(uint32_t& message, uintptr_t& wParam) {
         entry.procedure->windowHandler(handle, kWmPaint, 0, 0);
         return true;
     }
-    const Clock::time_point now = Clock::now();
-    if (now < nextFrame_) return false;
+    if (Clock::now() < beat_.next()) return false;
     for (auto& [handle, entry] : windows_) {
         if (!entry.timer) continue;
-        // A late frame starts a new beat instead of bunching up to catch up.
-        nextFrame_ = std::max(nextFrame_ + framePeriod_, now);
+        beat_.tick(Clock::now());
         message = kWmTimer;
         entry.procedure->windowHandler(handle, kWmTimer, 101, 0);
         return true;
@@ -506,7 +504,7 @@ void X11WindowHost::idle(uint32_t milliseconds) {
     const bool timing =
         std::any_of(windows_.begin(), windows_.end(), [this](const auto& w) { return drawing(w.second); });
     if (timing) {
-        const auto untilFrame = std::chrono::ceil<std::chrono::milliseconds>(nextFrame_ - Clock::now());
+        const auto untilFrame = std::chrono::ceil<std::chrono::milliseconds>(beat_.next() - Clock::now());
         wait = std::clamp(untilFrame, std::chrono::milliseconds(0), wait);
     }
     pollfd connection{ConnectionNumber(display_), POLLIN, 0};

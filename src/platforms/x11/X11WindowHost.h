@@ -2,9 +2,11 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 
+#include "platforms/x11/FrameBeat.h"
 #include "seams/WindowHost.h"
 
 namespace vantolux {
@@ -18,7 +20,10 @@ class GlxPixelFormatDriver;
 // as WM_DISPLAYCHANGE.
 class X11WindowHost : public WindowHost {
 public:
-    X11WindowHost(Display* display, GlxPixelFormatDriver& driver, uint32_t refreshRate);
+    // `refreshRate` tells the display's rate now; it is asked again when a
+    // frame timer starts (after a configured mode was applied) and on every
+    // screen change, and the frame beat follows.
+    X11WindowHost(Display* display, GlxPixelFormatDriver& driver, std::function<uint32_t()> refreshRate);
     ~X11WindowHost() override;
 
     // A termination signal closes every window at the next turn of the loop,
@@ -111,8 +116,8 @@ private:
     bool swapIntervalTried_ = false;
     int randrEventBase_ = -1;  // -1 without XRandR
     std::string failure_;
-    Clock::duration framePeriod_;
-    Clock::time_point nextFrame_;
+    std::function<uint32_t()> refreshRate_;
+    FrameBeat beat_;
     // DPMS has no events: its state is asked for now and then.
     bool dpmsAvailable_ = false;
     bool displayOff_ = false;
