@@ -81,11 +81,13 @@ const XRandRDisplayModes::Offered* XRandRDisplayModes::find(const DisplayModeSet
     return nullptr;
 }
 
-bool XRandRDisplayModes::testMode(const DisplayModeSettings& mode) { return config_ && find(mode); }
+bool XRandRDisplayModes::testMode(const DisplayModeSettings& mode) {
+    return config_ && find(mode) && wholeScreen_.allows(monitors().size());
+}
 
 bool XRandRDisplayModes::applyMode(const DisplayModeSettings& mode) {
     const Offered* offered = find(mode);
-    if (!config_ || !offered) return false;
+    if (!config_ || !offered || !wholeScreen_.allows(monitors().size())) return false;
     // A configuration read now: the server refuses one older than its last change.
     XRRScreenConfiguration* fresh = XRRGetScreenInfo(display_, DefaultRootWindow(display_));
     if (!fresh) return false;
