@@ -51,8 +51,12 @@ private:
     };
     uintptr_t watch(uintptr_t window);
     void forgetWatched(uintptr_t window);
-    void checkVisibility();
+    // True when a window was told of a change.
+    bool checkVisibility();
     std::map<uintptr_t, Watched> watched_;
+    // Minimising or restoring any window ends the run loop's wait, so a
+    // preview hears of its host's restore at once (HWINEVENTHOOK).
+    void* minimiseHook_ = nullptr;
     // The paint in progress per window (BeginPaint's record).
     std::map<uintptr_t, std::unique_ptr<Paint>> paints_;
 };
