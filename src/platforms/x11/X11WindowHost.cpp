@@ -190,6 +190,7 @@ uintptr_t X11WindowHost::createChildWindow(uintptr_t parent, int32_t x, int32_t 
         if (!window) return 0;
         followed_[parent] = window;
         XSelectInput(display_, Window(parent), StructureNotifyMask);
+        watchAncestors(Window(parent), window);
         deliverCreation(window, procedure, size.width, size.height);
         return window;
     }
@@ -200,6 +201,29 @@ uintptr_t X11WindowHost::createChildWindow(uintptr_t parent, int32_t x, int32_t 
     const uintptr_t window = create(Window(parent), x, y, width, height, false, procedure);
     if (window) deliverCreation(window, procedure, width, height);
     return window;
+}
+
+void X11WindowHost::watchAncestors(Window followed, uintptr_t child) {
+    XErrorTrap trap(display_);
+    Window current = followed;
+    for (int depth = 0; depth < 64; ++depth) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display_, current, &root, &parent, &children, &count)) break;
+        if (children) XFree(children);
+        if (parent == 0 || parent == root) break;
+        ancestors_[parent] = child;
+        XSelectInput(display_, parent, StructureNotifyMask);
+        current = parent;
+    }
+    if (auto it = windows_.find(child); it != windows_.end()) it->second.parentMapped = viewable(followed);
+}
+
+bool X11WindowHost::viewable(Window followed) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display_, followed, &attributes) && attributes.map_state == IsViewable;
 }
 
 uintptr_t X11WindowHost::createFullScreenWindow(uintptr_t, uint32_t width, uint32_t height,
@@ -233,6 +257,11 @@ bool X11WindowHost::isScreenChange(const XEvent& event) const {
 
 void X11WindowHost::tellDisplayChange(XEvent& event, uint32_t& message) {
     XRRUpdateConfiguration(&event);
+    // A hotplug comes as a burst of events: the ones already here are one change.
+    XEvent more;
+    while (XCheckTypedEvent(display_, randrEventBase_ + RRScreenChangeNotify, &more) ||
+           XCheckTypedEvent(display_, randrEventBase_ + RRNotify, &more))
+        XRRUpdateConfiguration(&more);
     beat_.setRefreshRate(refreshRate_());
     std::vector<uintptr_t> fullScreen;
     for (const auto& [handle, entry] : windows_)
@@ -278,6 +307,14 @@ void X11WindowHost::forget(uintptr_t window) {
         }
         XSelectInput(display_, Window(f->first), NoEventMask);
         f = followed_.erase(f);
+    }
+    for (auto a = ancestors_.begin(); a != ancestors_.end();) {
+        if (a->second != window) {
+            ++a;
+            continue;
+        }
+        XSelectInput(display_, Window(a->first), NoEventMask);
+        a = ancestors_.erase(a);
     }
     XFlush(display_);
 }
@@ -344,10 +381,19 @@ void X11WindowHost::handleEvent(XEvent& event, uint32_t& message) {
         }
     }
     if ((event.type == MapNotify || event.type == UnmapNotify) && event.xmap.window == Window(window)) {
-        // The window we draw into went out of sight (or back) with it.
-        if (auto followed = followed_.find(window); followed != followed_.end()) {
-            if (auto child = windows_.find(followed->second); child != windows_.end()) {
-                child->second.parentMapped = event.type == MapNotify;
+        // The window we draw into, or one of its ancestors, went out of sight
+        // (or back): the child can be seen when the whole chain is mapped.
+        auto followed = followed_.find(window);
+        auto ancestor = ancestors_.find(window);
+        const uintptr_t childWindow = followed != followed_.end()   ? followed->second
+                                      : ancestor != ancestors_.end() ? ancestor->second
+                                                                     : 0;
+        if (childWindow != 0) {
+            if (auto child = windows_.find(childWindow); child != windows_.end()) {
+                Window parent = 0;
+                for (const auto& [watched, filler] : followed_)
+                    if (filler == childWindow) parent = Window(watched);
+                child->second.parentMapped = parent != 0 && viewable(parent);
                 tellVisibility(child->first, child->second, message);
             }
             return;

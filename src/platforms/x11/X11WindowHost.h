@@ -93,6 +93,9 @@ private:
     void watchScreenChanges(bool watch);
     void forget(uintptr_t window);
     void tellVisibility(uintptr_t window, Entry& entry, uint32_t& message);
+    void watchAncestors(Window followed, uintptr_t child);
+    // Whether the followed window and every ancestor of it are mapped.
+    bool viewable(Window followed);
     bool pollDisplayPower(uint32_t& message);
     bool drawing(const Entry& entry) const { return entry.timer && entry.shown && !displayOff_; }
     void applyCursor();
@@ -110,6 +113,9 @@ private:
     uint32_t topLevelHeight_ = 600;
     Atom deleteWindow_ = 0;
     std::map<uintptr_t, uintptr_t> followed_;  // window of another program -> our child filling it
+    // The ancestors of a followed window up to the root -> our child: any of
+    // them unmapped (an iconified dialog) hides the child.
+    std::map<uintptr_t, uintptr_t> ancestors_;
     bool quitPending_ = false;
     int quitCode_ = 0;
     bool closing_ = false;

@@ -43,6 +43,7 @@ private:
     short originalRate_ = 0;
     unsigned short originalRotation_ = 0;
     bool changed_ = false;
+    bool resourcesCurrent_ = false;  // RandR 1.3: the current state without a probe
     WholeScreenModeRule wholeScreen_;
 };
 
