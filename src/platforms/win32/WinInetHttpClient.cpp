@@ -40,7 +40,7 @@ bool declaredLength(HINTERNET request, uint64_t& length) {
 
 // Receives the body into `body`; false, with a log line, when it could not be
 // received whole within the limits.
-bool receiveBody(HINTERNET request, const WinInetLimits& limits, ULONGLONG deadline, std::vector<uint8_t>& body) {
+bool readWholeBody(HINTERNET request, const WinInetLimits& limits, ULONGLONG deadline, std::vector<uint8_t>& body) {
     // A declared length over the cap never gets this far (see open).
     uint64_t declared = 0;
     const bool hasLength = declaredLength(request, declared);
@@ -88,7 +88,7 @@ public:
 protected:
     bool receive(std::vector<uint8_t>& body) override {
         try {
-            return receiveBody(request_.handle, limits_, deadline_, body);
+            return readWholeBody(request_.handle, limits_, deadline_, body);
         } catch (const std::bad_alloc&) {
             Log::message("Download failed: no memory for the body");
             return false;
