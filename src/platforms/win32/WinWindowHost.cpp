@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <utility>
 #include <vector>
 
 namespace vantolux {
@@ -131,6 +132,7 @@ void WinWindowHost::resizeFullScreenWindow(uintptr_t window, uint32_t width, uin
 
 void WinWindowHost::destroyWindow(uintptr_t window) {
     forgetWatched(window);
+    timers_.erase(window);
     DestroyWindow(asWindow(window));
 }
 
@@ -144,9 +146,13 @@ intptr_t WinWindowHost::defaultHandling(uintptr_t window, uint32_t message, uint
 
 void WinWindowHost::startTimer(uintptr_t window, uint32_t id, uint32_t milliseconds) {
     SetTimer(asWindow(window), id, milliseconds, nullptr);
+    timers_[window] = id;
 }
 
-void WinWindowHost::stopTimer(uintptr_t window, uint32_t id) { KillTimer(asWindow(window), id); }
+void WinWindowHost::stopTimer(uintptr_t window, uint32_t id) {
+    KillTimer(asWindow(window), id);
+    timers_.erase(window);
+}
 
 void WinWindowHost::invalidate(uintptr_t window) { InvalidateRect(asWindow(window), nullptr, FALSE); }
 
@@ -197,7 +203,14 @@ void WinWindowHost::idle(uint32_t milliseconds) {
     if (checkVisibility()) return;
     // Input, posted and sent messages end the wait at once; the frame timer
     // does not, as the saver asks to wake when its next frame is due.
-    MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds, QS_ALLINPUT & ~QS_TIMER, MWMO_INPUTAVAILABLE);
+    const DWORD woke =
+        MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds, QS_ALLINPUT & ~QS_TIMER, MWMO_INPUTAVAILABLE);
+    // The wait is precise (the clock runs the system timer at 1 ms), the
+    // timer's ticks are not: a wait that ran out is the next frame's tick.
+    if (woke != WAIT_TIMEOUT) return;
+    const std::vector<std::pair<uintptr_t, uint32_t>> ticking(timers_.begin(), timers_.end());
+    for (const auto& [window, id] : ticking)
+        if (IsWindow(asWindow(window))) SendMessageA(asWindow(window), WM_TIMER, id, 0);
 }
 
 void WinWindowHost::postQuit(int exitCode) { PostQuitMessage(exitCode); }

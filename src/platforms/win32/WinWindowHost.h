@@ -54,6 +54,9 @@ private:
     // True when a window was told of a change.
     bool checkVisibility();
     std::map<uintptr_t, Watched> watched_;
+    // The frame timer of each window: SetTimer ticks no faster than every
+    // 10 ms, so a wait that runs out delivers the tick itself.
+    std::map<uintptr_t, uint32_t> timers_;
     // Minimising or restoring any window ends the run loop's wait, so a
     // preview hears of its host's restore at once (HWINEVENTHOOK).
     void* minimiseHook_ = nullptr;
