@@ -1,6 +1,7 @@
 #include "platforms/x11/CurlHttpClient.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -28,7 +29,35 @@ struct Transfer {
     // status is known by then and nothing more is read.
     bool bodyWanted = false;
     bool paused = false;
+    // The head of the final response has arrived (not one of a redirect
+    // that is followed): its status is known even before any body.
+    bool finalHead = false;
+    bool sawLocation = false;
+    CURL* easy = nullptr;
 };
+
+bool startsWith(const char* data, size_t n, const char* prefix) {
+    const size_t length = std::strlen(prefix);
+    if (n < length) return false;
+    for (size_t i = 0; i < length; ++i)
+        if (std::tolower(static_cast<unsigned char>(data[i])) != prefix[i]) return false;
+    return true;
+}
+
+// Sees each header line of every response; a blank line ends a head.
+size_t watchHead(char* data, size_t size, size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    if (startsWith(data, n, "http/")) transfer.sawLocation = false;
+    if (startsWith(data, n, "location:")) transfer.sawLocation = true;
+    if ((n == 2 && data[0] == '\r' && data[1] == '\n') || (n == 1 && data[0] == '\n')) {
+        long status = 0;
+        curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+        const bool followed = status >= 300 && status < 400 && transfer.sawLocation;
+        if (status >= 200 && !followed) transfer.finalHead = true;
+    }
+    return n;
+}
 
 // Taking fewer bytes than offered makes libcurl abort the transfer; that is
 // how a body without a declared length is held to the cap. No C++ exception
@@ -81,7 +110,7 @@ public:
             Log::message("Download failed: the HTTP library could not be initialised");
             return false;
         }
-        run([this] { return transfer_.paused; });
+        run([this] { return transfer_.paused || transfer_.finalHead; });
         if (done_ && !succeeded()) return false;
         long status = 0;
         curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
@@ -121,6 +150,9 @@ private:
         curl_easy_setopt(easy_, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits_.maxBodyBytes));
         curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, collectBody);
         curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &transfer_);
+        transfer_.easy = easy_;
+        curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, watchHead);
+        curl_easy_setopt(easy_, CURLOPT_HEADERDATA, &transfer_);
         curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorText_);
     }
 
