@@ -45,14 +45,16 @@ add_custom_target(vantolux_icon DEPENDS ${VANTOLUX_ICON})
 
 # vantolux_program_info(TARGET FILE_NAME DESCRIPTION): gives a program the icon
 # and version information (product "Vantolux", the project's version, its own
-# description), which Explorer shows in the file's properties.
+# description), which Explorer shows in the file's properties, and the
+# application manifest.
 function(vantolux_program_info target file_name description)
   set(VANTOLUX_RC_DESCRIPTION "${description}")
   set(VANTOLUX_RC_FILE_NAME "${file_name}")
   get_filename_component(VANTOLUX_RC_INTERNAL_NAME ${file_name} NAME_WE)
+  set(VANTOLUX_MANIFEST ${PROJECT_SOURCE_DIR}/src/platforms/win32/Program.manifest)
   set(info ${CMAKE_CURRENT_BINARY_DIR}/${target}-info.rc)
   configure_file(${PROJECT_SOURCE_DIR}/src/platforms/win32/ProgramInfo.rc.in ${info} @ONLY)
-  set_source_files_properties(${info} PROPERTIES OBJECT_DEPENDS ${VANTOLUX_ICON})
+  set_source_files_properties(${info} PROPERTIES OBJECT_DEPENDS "${VANTOLUX_ICON};${VANTOLUX_MANIFEST}")
   target_sources(${target} PRIVATE ${info})
   # The resource script includes ResourceIds.h from the source tree.
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src)

@@ -30,7 +30,6 @@ const char* scopedName(uint32_t message) {
     case kWmActivateApp: return "WM_ACTIVATEAPP";
     case kWmUser: return "WM_USER";
     case kWmPowerBroadcast: return "WM_POWERBROADCAST";
-    case kWmDisplayChange: return "WM_DISPLAYCHANGE";
     default: return nullptr;
     }
 }
@@ -195,6 +194,11 @@ intptr_t ScreenSaver::windowHandler(uintptr_t window, uint32_t message, uintptr_
     if (message != kWmCreate && (window_ == 0 || window != window_))
         return host_.defaultHandling(window, message, wParam, lParam);
 
+    // The display-state notice arrives on its own whenever a window registers
+    // for it: a log line only when it changes what can be seen.
+    if (message == kWmPowerBroadcast && wParam == kPbtPowerSettingChange)
+        return onPowerSettingChange(reinterpret_cast<const PowerBroadcastSetting*>(lParam));
+
     if (const char* name = scopedName(message)) {
         LogScope scope("ScreenSaver::windowHandler(%s)", name);
         switch (message) {
@@ -205,11 +209,6 @@ intptr_t ScreenSaver::windowHandler(uintptr_t window, uint32_t message, uintptr_
             setVisibility(shown_, wParam == kSizeMinimized, displayOff_);
             onSize(lowWord(lParam), highWord(lParam));
             return 0;
-        case kWmDisplayChange:
-            // A closing window hears the mode being restored: nothing to follow.
-            if (preview_ || !running_) return host_.defaultHandling(window, message, wParam, lParam);
-            followMonitors(window);
-            return 0;
         case kWmUser:
             interruptable_ = true;
             Log::message("ScreenSaver now interruptable");
@@ -218,8 +217,6 @@ intptr_t ScreenSaver::windowHandler(uintptr_t window, uint32_t message, uintptr_
             if (wParam == 0 && inputMayInterrupt(window)) return interrupt(window, "Screensaver interrupted");
             return host_.defaultHandling(window, message, wParam, lParam);
         case kWmPowerBroadcast:
-            if (wParam == kPbtPowerSettingChange)
-                return onPowerSettingChange(reinterpret_cast<const PowerBroadcastSetting*>(lParam));
             if (wParam == kPbtApmSuspend && inputMayInterrupt(window))
                 return interrupt(window, "Computer entering hibernation mode");
             return host_.defaultHandling(window, message, wParam, lParam);
@@ -250,6 +247,12 @@ intptr_t ScreenSaver::windowHandler(uintptr_t window, uint32_t message, uintptr_
         return host_.defaultHandling(window, message, wParam, lParam);
     case kWmEraseBkgnd:
         return 1;
+    case kWmDisplayChange:
+        // Not scoped, so a run whose monitors stay as they were logs nothing.
+        // A closing window hears the mode being restored: nothing to follow.
+        if (preview_ || !running_) return host_.defaultHandling(window, message, wParam, lParam);
+        followMonitors(window);
+        return 0;
     case kWmKeyDown:
     case kWmLButtonDown:
     case kWmRButtonDown:
@@ -303,13 +306,15 @@ void ScreenSaver::applyViews() {
 }
 
 void ScreenSaver::followMonitors(uintptr_t window) {
-    monitors_ = display_.monitors();
-    const ClientSize size = virtualScreenSize(monitors_, clientSize_);
-    Log::message("Monitors: %u, %ux%u", uint32_t(monitors_.size()), size.width, size.height);
-    // A window that grows gets its WM_SIZE from the host; until then the
-    // views keep to the window as it is.
-    if (size.width != clientSize_.width || size.height != clientSize_.height)
-        host_.resizeFullScreenWindow(window, size.width, size.height);
+    std::vector<MonitorRect> monitors = display_.monitors();
+    const ClientSize size = virtualScreenSize(monitors, clientSize_);
+    const bool changed = monitors != monitors_;
+    monitors_ = std::move(monitors);
+    if (changed) Log::message("Monitors: %u, %ux%u", uint32_t(monitors_.size()), size.width, size.height);
+    // Placed again even at the same size: the virtual screen's corner may
+    // have moved. A window that grows gets its WM_SIZE from the host; until
+    // then the views keep to the window as it is.
+    host_.resizeFullScreenWindow(window, size.width, size.height);
     applyViews();
 }
 

@@ -78,6 +78,7 @@ void Theme_Dynamics::initialise() {
     space_ = dHashSpaceCreate(nullptr);
     contactGroup_ = dJointGroupCreate(0);
     Log::message("Created, world, space and contacts");
+    steps_.start(settingsRoot());
     dWorldSetCFM(world_, 1e-5);
 
     SceneTables& s = scene();
@@ -192,10 +193,10 @@ void Theme_Dynamics::frame() {
     if (startTick_ == 0) startTick_ = now;
     const uint32_t elapsed = now - startTick_;
 
-    stepWorld();
+    for (uint32_t n = steps_.next(); n > 0; --n) stepWorld();
     SceneTables& s = scene();
     setSceneFrame(frameAt(elapsed));
-    // The world steps once per frame, whatever the number of views; the last
+    // The world steps once per frame's time, whatever the number of views; the last
     // view (the primary monitor's) settles each body right after drawing it,
     // as a single view always has.
     forEachView([&](bool lastView) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "render/Frustum.h"
+#include "themes/CapSteps.h"
 #include "themes/PhysicsBody.h"
 #include "themes/Theme.h"
 
@@ -46,7 +47,9 @@ struct DynamicsScales {
 class Theme_Dynamics final : public Theme {
 public:
     static constexpr uint16_t kDialogTemplate = 347;
-    static constexpr double kStepSeconds = 0.05;       // one fixed step per displayed frame
+    // One fixed step per 1/60 s a displayed frame stands for at the frame
+    // cap: one per frame at 60 or more (see CapSteps).
+    static constexpr double kStepSeconds = 0.05;
     static constexpr uint32_t kContactBudget = 50;     // pairs beyond it get no contact in a step
     static constexpr int kContactsPerPair = 3;
     static constexpr uint32_t kBottomHoldSteps = 4;    // tumbling: steps the bottom wall holds a body
@@ -137,6 +140,7 @@ private:
     DynamicsScales scales_;
     uint32_t contactBudget_ = 0;
     uint32_t startTick_ = 0;
+    CapSteps steps_;
     // Speed fraction and Type, read once per frame for every body and contact.
     float speed_ = 0.0f;
     int32_t type_ = kTumbling;

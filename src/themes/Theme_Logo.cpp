@@ -105,6 +105,7 @@ void Theme_Logo::initialise() {
                  double(sceneCentre_.z));
     Log::message("Scene bounding radius is %.2f", double(sceneRadius_));
     drift_.direction = normalise(Vec3(1.0f, 0.5f, 0.0f));
+    steps_.start(settingsRoot());
 }
 
 uint32_t Theme_Logo::advance() {
@@ -115,7 +116,7 @@ uint32_t Theme_Logo::advance() {
     const uint32_t elapsed = clock_.elapsed();
 
     const float angle = logoTurnAngle(elapsed, logoTurnPeriod(rotation));
-    drift_.step(speed);
+    for (uint32_t n = steps_.next(); n > 0; --n) drift_.step(speed);
     if (speed == 0.0f) drift_.offset = Vec3(0.0f);
 
     // Without a first key of camera 0, or without a model to measure (no

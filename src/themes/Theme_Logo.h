@@ -7,13 +7,15 @@
 
 #include "render/Camera.h"
 #include "scene/Types.h"
+#include "themes/CapSteps.h"
 #include "themes/Theme.h"
 #include "themes/ThemeClock.h"
 
 namespace vantolux {
 
 // The drift of the scene inside a square of half-size 10, bouncing off its
-// four walls; it moves one step per displayed frame.
+// four walls; it moves one step per 1/60 s a displayed frame stands for at
+// the configured frame cap (one per frame at 60 or more, see CapSteps).
 class LogoDrift {
 public:
     // A wall: unit normal pointing into the box and the plane constant, so the
@@ -94,6 +96,7 @@ public:
 
 private:
     LogoDrift drift_;
+    CapSteps steps_;
     Vec3 sceneCentre_{0.0f};
     float sceneRadius_ = 0.0f;
     ThemeClock clock_;

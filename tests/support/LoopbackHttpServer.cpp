@@ -80,6 +80,17 @@ void LoopbackHttpServer::serve() {
     }
 }
 
+bool LoopbackHttpServer::sendAll(int connection, const std::string& text) {
+    size_t sent = 0;
+    while (sent < text.size() && timeLeft()) {
+        if (!ready(connection, POLLOUT)) continue;
+        const ssize_t n = ::send(connection, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return false;  // the client went away, for instance refusing a body
+        sent += size_t(n);
+    }
+    return sent == text.size();
+}
+
 void LoopbackHttpServer::answer(int connection, const Response& response) {
     std::string head;
     char chunk[1024];
@@ -104,14 +115,13 @@ void LoopbackHttpServer::answer(int connection, const Response& response) {
                        "\r\nConnection: close\r\n";
     if (response.declareLength) text += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
     for (const std::string& header : response.headers) text += header + "\r\n";
-    text += "\r\n" + response.body.substr(0, response.bodyBytesSent);
-    size_t sent = 0;
-    while (sent < text.size() && timeLeft()) {
-        if (!ready(connection, POLLOUT)) continue;
-        const ssize_t n = ::send(connection, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return;  // the client went away, for instance refusing a body
-        sent += size_t(n);
+    text += "\r\n";
+    if (!sendAll(connection, text)) return;
+    if (response.holdBody) {
+        headSent_ = true;
+        while (!released_ && timeLeft()) ready(connection, 0);
     }
+    if (!sendAll(connection, response.body.substr(0, response.bodyBytesSent))) return;
     ::shutdown(connection, SHUT_WR);
 }
 

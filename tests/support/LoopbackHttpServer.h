@@ -28,6 +28,9 @@ public:
         // Accept and read the request, then say nothing until the client
         // leaves or the lifetime ends.
         bool silent = false;
+        // Send the head at once and the body only once `releaseBodies` is
+        // called (or the lifetime ends).
+        bool holdBody = false;
     };
 
     explicit LoopbackHttpServer(std::vector<Response> script,
@@ -41,10 +44,15 @@ public:
     std::string url(const std::string& path) const;
     // The request heads received so far (request line and header lines).
     std::vector<std::string> requests() const;
+    // Lets every held body go.
+    void releaseBodies() { released_ = true; }
+    // True once the head of a response with a held body was sent.
+    bool headSent() const { return headSent_; }
 
 private:
     void serve();
     void answer(int connection, const Response& response);
+    bool sendAll(int connection, const std::string& text);
     bool timeLeft() const;
 
     int listener_ = -1;
@@ -52,6 +60,8 @@ private:
     std::vector<Response> script_;
     std::chrono::steady_clock::time_point deadline_;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> released_{false};
+    std::atomic<bool> headSent_{false};
     mutable std::mutex mutex_;
     std::vector<std::string> requests_;
     std::thread thread_;

@@ -29,6 +29,14 @@ std::string readAll(HttpRequest& request) {
     return body;
 }
 
+// The body as the texture loader gets it: none when the request does not
+// open or its body does not arrive whole.
+std::optional<std::string> fetch(CurlHttpClient& client, const std::string& url) {
+    std::unique_ptr<DeferredBodyRequest> request = client.openRequest(url);
+    if (!request || !request->receiveBody()) return std::nullopt;
+    return readAll(*request);
+}
+
 CurlHttpLimits testLimits() {
     CurlHttpLimits limits;
     limits.connectTimeout = 2s;
@@ -106,11 +114,7 @@ TEST(CurlHttpClient, StatusRedirectAndSizeRules) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LoopbackHttpServer server(c.script);
-        std::unique_ptr<HttpRequest> request = client.open(server.url("/image.png"));
-        ASSERT_EQ(request != nullptr, c.body.has_value());
-        if (request) {
-            EXPECT_EQ(readAll(*request), *c.body);
-        }
+        EXPECT_EQ(fetch(client, server.url("/image.png")), c.body);
     }
 }
 
@@ -136,9 +140,39 @@ TEST(CurlHttpClient, RefusalsSayWhyInTheLog) {
         SCOPED_TRACE(c.line);
         test::LogCapture log;
         LoopbackHttpServer server({c.response});
-        EXPECT_EQ(CurlHttpClient(testLimits()).open(server.url("/gone.png")), nullptr);
+        CurlHttpClient client(testLimits());
+        EXPECT_EQ(fetch(client, server.url("/gone.png")), std::nullopt);
         EXPECT_EQ(log.lines(), std::vector<std::string>{c.line});
     }
+}
+
+// An address whose extension the loader does not know is opened and
+// closed again: the body is never waited for.
+TEST(CurlHttpClient, OpenReadsTheStatusNotTheBody) {
+    Response held = respond(200, "the body");
+    held.holdBody = true;
+    Response declaredOver = respond(200, std::string(2000, 'x'));
+    declaredOver.holdBody = true;
+    LoopbackHttpServer server({held, held, declaredOver});
+    CurlHttpLimits limits = testLimits();
+    limits.totalTimeout = 3s;
+    CurlHttpClient client(limits);
+    {
+        test::LogCapture log;
+        // Before, open() waited for the whole body, which comes only below.
+        std::unique_ptr<HttpRequest> request = client.open(server.url("/a.gif"));
+        ASSERT_NE(request, nullptr);
+        EXPECT_TRUE(server.headSent());
+        EXPECT_TRUE(log.lines().empty());
+    }
+    server.releaseBodies();
+    std::unique_ptr<HttpRequest> request = client.open(server.url("/a.png"));
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(readAll(*request), "the body");
+    // A declared length over the cap is refused from the head alone.
+    test::LogCapture log;
+    EXPECT_EQ(client.open(server.url("/big.png")), nullptr);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"Download failed: the body is larger than 1024 bytes"});
 }
 
 TEST(CurlHttpClient, ServerThatNeverAnswersHitsTheTimeOut) {

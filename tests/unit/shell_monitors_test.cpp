@@ -4,6 +4,7 @@
 // when asked, and monitors that come and go while the saver runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -268,7 +269,9 @@ TEST_F(MonitorsStage, ViewsFollowMonitorsThatComeAndGo) {
     // A second monitor appears inside the same virtual screen: two views, no move.
     stage.display.setMonitors(kSmallPair);
     saver.windowHandler(saver.window(), kWmDisplayChange, 32, makePointParam(320, 160));
-    EXPECT_EQ(stage.linesContaining("ScreenSaver::windowHandler(WM_DISPLAYCHANGE)"), 1u);
+    // Not a message with a header of its own; the change is one line.
+    EXPECT_EQ(stage.linesContaining("WM_DISPLAYCHANGE"), 0u);
+    EXPECT_EQ(stage.linesContaining("Monitors: 2, 320x160"), 1u);
     EXPECT_EQ(views().size(), 2u);
     frames(saver, 1);
     expectOwnView(saver, kSmallPair[0]);
@@ -282,6 +285,22 @@ TEST_F(MonitorsStage, ViewsFollowMonitorsThatComeAndGo) {
     frames(saver, 1);
     expectOwnView(saver, kSmallPair[0]);
     EXPECT_TRUE(black(saver, 260, 50));
+    saver.Finalise();
+}
+
+// The virtual screen's corner can move while its size stays (a monitor
+// left of the primary moves above it): the window is placed again whatever.
+TEST_F(MonitorsStage, EveryDisplayChangePlacesTheWindowAgain) {
+    buildScene(kThemeMovie);
+    stage.display.setMonitors(kSmallPair);
+    ScreenSaver saver(stage.windows, stage.display, stage.settings);
+    saver.Initialise(kDesktop);
+    play(saver);
+    const std::string placed = "resizeFullScreenWindow " + std::to_string(saver.window()) + " 320x160";
+    for (int change = 1; change <= 2; ++change) {
+        saver.windowHandler(saver.window(), kWmDisplayChange, 32, makePointParam(320, 160));
+        EXPECT_EQ(std::count(stage.windows.calls().begin(), stage.windows.calls().end(), placed), change);
+    }
     saver.Finalise();
 }
 

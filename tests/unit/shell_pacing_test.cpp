@@ -262,6 +262,7 @@ TEST_P(ShellPowerNotice, NoticesThatDoNotTurnTheDisplayOffKeepTheFramesComing) {
     EXPECT_GE(stage.windows.framesSwapped(), framesAtNotice + 14);
     EXPECT_EQ(stage.linesContaining("drawing pauses"), 0u);
     EXPECT_EQ(stage.linesContaining("Screensaver interrupted"), 0u) << "a notice is not a reason to close";
+    EXPECT_EQ(stage.linesContaining("WM_POWERBROADCAST"), 0u) << "a notice that changes nothing is not logged";
 }
 
 INSTANTIATE_TEST_SUITE_P(Notices, ShellPowerNotice,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "render/Geometry.h"
@@ -306,6 +307,39 @@ TEST_F(ScreenSaverWindow, WidthZeroStillResetsTheDisplayOnDestroy) {
     saver.Finalise();
     EXPECT_EQ(stage.display.tests(), 0u);
     EXPECT_EQ(stage.display.restores(), 1u);
+}
+
+// The log of a run in which nothing changes is the same on every system:
+// the notices some systems send of their own accord add no lines.
+TEST_F(ScreenSaverWindow, NoticesThatChangeNothingLeaveTheLogAlone) {
+    writeSetting(stage.settings, "Display/Width", 1024);
+    writeSetting(stage.settings, "Display/Height", 768);
+    writeSetting(stage.settings, "Display/BitDepth", 32);
+    writeSetting(stage.settings, "Display/RefreshRate", 75);
+    ScreenSaver saver(stage.windows, stage.display, stage.settings);
+    saver.Initialise(kDesktop);
+    const uintptr_t window = saver.window();
+    // Restoring the mode tells the window, in the middle of its teardown.
+    stage.display.onRestore([&] { stage.windows.sendMessage(window, kWmDisplayChange, 32, 0); });
+    const size_t before = stage.log.lines().size();
+    // Registering for the display state brings its current state at once.
+    PowerBroadcastSetting on{};
+    std::copy(std::begin(kConsoleDisplayState), std::end(kConsoleDisplayState), on.setting);
+    on.dataLength = 4;
+    on.data[0] = uint8_t(kDisplayStateOn);
+    EXPECT_EQ(saver.windowHandler(window, kWmPowerBroadcast, kPbtPowerSettingChange, intptr_t(&on)), 1);
+    // A display change that leaves the monitors as they were.
+    saver.windowHandler(window, kWmDisplayChange, 32, 0);
+    EXPECT_EQ(stage.log.lines().size(), before);
+    saver.Finalise();
+    EXPECT_EQ(count("WM_POWERBROADCAST"), 0u);
+    EXPECT_EQ(count("WM_DISPLAYCHANGE"), 0u);
+    EXPECT_EQ(count("Monitors:"), 0u);
+    const std::vector<std::string> lines = stage.log.lines();
+    const auto reset = std::find(lines.begin(), lines.end(), "\t\t\tResetting display");
+    ASSERT_NE(reset, lines.end());
+    ASSERT_NE(reset + 1, lines.end());
+    EXPECT_EQ(reset[1], "\t\t\tShowing mouse cursor");
 }
 
 TEST_F(ScreenSaverWindow, ANewWindowUploadsEverythingAgain) {

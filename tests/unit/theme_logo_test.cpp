@@ -284,6 +284,20 @@ TEST_F(LogoThemeTest, DriftAdvancesOneStepPerFrameWhateverTheTime) {
     expectNear(theme.drift().direction, Vec3(-0.8944f, 0.4472f, 0), 1e-4f, "tenth frame");
 }
 
+// A lower frame cap draws fewer frames, each standing for more time: the
+// drift keeps its speed per second instead of playing in slow motion.
+TEST_F(LogoThemeTest, DriftKeepsItsSpeedAtALowerFrameCap) {
+    buildScene();
+    set(Theme_Logo::kSpeedSetting, 1000);
+    set("Renderer/MaxFps", 30);
+    theme.initialise();
+    for (int frame = 1; frame <= 5; ++frame) theme.advance();  // the clock does not move
+    // Five frames at 30 a second: the ten steps of the sixty-a-second run.
+    expectNear(theme.drift().offset, Vec3(8.9f, 4.45f, 0), 2e-3f, "fifth frame");
+    expectNear(theme.drift().direction, Vec3(-0.8944f, 0.4472f, 0), 1e-4f, "fifth frame");
+    set("Renderer/MaxFps", 60);  // the settings tree outlives the test
+}
+
 TEST_F(LogoThemeTest, SpeedZeroKeepsTheSceneCentred) {
     buildScene();
     set(Theme_Logo::kSpeedSetting, 1000);

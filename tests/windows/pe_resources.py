@@ -5,11 +5,12 @@ Usage:
   pe_resources.py FILE icons       prints how many icon images (RT_ICON) it holds
   pe_resources.py FILE group ID    exits 0 when icon group ID (RT_GROUP_ICON) is there
   pe_resources.py FILE string ID   prints string resource ID (UTF-8), exits 1 when absent
+  pe_resources.py FILE manifest    prints the application manifest (RT_MANIFEST 1), exits 1 when absent
 """
 import struct
 import sys
 
-RT_ICON, RT_STRING, RT_GROUP_ICON = 3, 6, 14
+RT_ICON, RT_STRING, RT_GROUP_ICON, RT_MANIFEST = 3, 6, 14, 24
 
 
 def resources(data):
@@ -83,6 +84,11 @@ def main():
         if text is None:
             sys.exit(1)
         print(text)
+    elif what == "manifest":
+        blocks = tree.get(RT_MANIFEST, {}).get(1, [])
+        if not blocks:
+            sys.exit(1)
+        print(blocks[0][1].decode("utf-8"))
     else:
         sys.exit(__doc__)
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -16,12 +18,13 @@ namespace {
 
 // Answers one request with a canned response and keeps the request's text.
 // A trickling server sends the first `trickleFrom` bytes at once and then one
-// byte per pause, as a stalled or hostile server might.
+// byte per pause, as a stalled or hostile server might; a holding one sends
+// the rest only once released.
 class OneShotServer {
 public:
     explicit OneShotServer(std::string response, size_t trickleFrom = std::string::npos,
-                           std::chrono::milliseconds pause = std::chrono::milliseconds(0))
-        : response_(std::move(response)), trickleFrom_(trickleFrom), pause_(pause) {
+                           std::chrono::milliseconds pause = std::chrono::milliseconds(0), bool hold = false)
+        : response_(std::move(response)), trickleFrom_(trickleFrom), pause_(pause), hold_(hold) {
         WSADATA data;
         WSAStartup(MAKEWORD(2, 2), &data);
         listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -44,6 +47,7 @@ public:
     std::string url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(port_) + path;
     }
+    void release() { released_ = true; }
     // Joins the server thread; the request is complete afterwards.
     const std::string& request() {
         if (thread_.joinable()) thread_.join();
@@ -62,6 +66,7 @@ private:
         }
         const size_t atOnce = std::min(trickleFrom_, response_.size());
         bool open = send(client, response_.data(), int(atOnce), 0) == int(atOnce);
+        for (int i = 0; hold_ && !released_ && i < 500; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         for (size_t i = atOnce; open && i < response_.size(); ++i) {
             std::this_thread::sleep_for(pause_);
             open = send(client, response_.data() + i, 1, 0) == 1;
@@ -73,6 +78,8 @@ private:
     std::string response_;
     size_t trickleFrom_;
     std::chrono::milliseconds pause_;
+    bool hold_;
+    std::atomic<bool> released_{false};
     SOCKET listener_ = INVALID_SOCKET;
     unsigned short port_ = 0;
     std::string request_;
@@ -89,6 +96,14 @@ std::string readAll(HttpRequest& request, uint32_t chunk) {
     std::string buffer(chunk, '\0');
     while (uint32_t got = request.read(buffer.data(), chunk)) body.append(buffer.data(), got);
     return body;
+}
+
+// The body as the texture loader gets it: none when the request does not
+// open or its body does not arrive whole.
+std::optional<std::string> fetch(WinInetHttpClient& client, const std::string& url, uint32_t chunk = 512) {
+    std::unique_ptr<DeferredBodyRequest> request = client.openRequest(url);
+    if (!request || !request->receiveBody()) return std::nullopt;
+    return readAll(*request, chunk);
 }
 
 TEST(WinInetHttpClient, DeliversTheBodyOfA200AndSendsTheAgent) {
@@ -132,8 +147,25 @@ TEST(WinInetHttpClient, BodiesThatDoNotArriveWholeAreNotOpened) {
         WinInetLimits limits;
         limits.maxBodyBytes = 1000;
         WinInetHttpClient client(limits);
-        EXPECT_EQ(client.open(server.url("/big.png")), nullptr);
+        EXPECT_EQ(fetch(client, server.url("/big.png")), std::nullopt);
     }
+}
+
+// An address whose extension the loader does not know is opened and closed
+// again: the body is never waited for.
+TEST(WinInetHttpClient, OpenReadsTheStatusNotTheBody) {
+    const std::string body(3000, 'h');
+    const std::string full = response("200 OK", body);
+    OneShotServer server(full, full.size() - body.size(), std::chrono::milliseconds(0), true);
+    WinInetLimits limits;
+    limits.receiveTimeoutMs = 2000;
+    limits.totalTimeoutMs = 2000;
+    WinInetHttpClient client(limits);
+    // Before, open() waited for the whole body, which comes only once released.
+    std::unique_ptr<DeferredBodyRequest> request = client.openRequest(server.url("/a.gif"));
+    ASSERT_NE(request, nullptr);
+    server.release();
+    EXPECT_EQ(readAll(*request, 1000), body);
 }
 
 TEST(WinInetHttpClient, BodyAtTheCapWithoutADeclaredLengthIsKept) {
@@ -154,7 +186,8 @@ TEST(WinInetHttpClient, ATricklingServerMeetsTheOverallDeadline) {
     WinInetLimits limits;
     limits.receiveTimeoutMs = 5000;
     limits.totalTimeoutMs = 1000;
-    EXPECT_EQ(WinInetHttpClient(limits).open(server.url("/slow.png")), nullptr);
+    WinInetHttpClient client(limits);
+    EXPECT_EQ(fetch(client, server.url("/slow.png")), std::nullopt);
 }
 
 TEST(WinInetHttpClient, AnAddressNobodyListensOnIsNotOpened) {

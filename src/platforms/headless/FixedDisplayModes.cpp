@@ -26,6 +26,7 @@ bool FixedDisplayModes::applyMode(const DisplayModeSettings& mode) {
 void FixedDisplayModes::restoreMode() {
     ++restores_;
     current_ = desktop_;
+    if (onRestore_) onRestore_();
 }
 
 std::vector<MonitorRect> FixedDisplayModes::monitors() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <vector>
 
 #include "seams/DisplayModes.h"
@@ -23,6 +24,8 @@ public:
 
     void setMonitors(std::vector<MonitorRect> monitors) { monitors_ = std::move(monitors); }
     void refuseAll() { refuseAll_ = true; }
+    // Runs after each restore, as the system then tells every window of the change.
+    void onRestore(std::function<void()> notice) { onRestore_ = std::move(notice); }
     const std::vector<DisplayModeSettings>& applied() const { return applied_; }
     uint32_t tests() const { return tests_; }
     uint32_t restores() const { return restores_; }
@@ -36,6 +39,7 @@ private:
     uint32_t tests_ = 0;
     uint32_t restores_ = 0;
     bool refuseAll_ = false;
+    std::function<void()> onRestore_;
 };
 
 } // namespace vantolux

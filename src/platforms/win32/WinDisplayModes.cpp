@@ -78,8 +78,10 @@ void WinDisplayModes::restoreMode() { ChangeDisplaySettingsA(nullptr, 0); }
 std::vector<MonitorRect> WinDisplayModes::monitors() {
     FoundMonitors found{{}, GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN)};
     EnumDisplayMonitors(nullptr, nullptr, addMonitor, reinterpret_cast<LPARAM>(&found));
-    if (found.monitors.size() >= 2) return found.monitors;
-    // One monitor shows the whole screen in its current mode.
+    // The monitor's own rectangle, in the pixels of a program aware of every
+    // monitor's scaling, also when it is the only one.
+    if (!found.monitors.empty()) return found.monitors;
+    // None reported: the whole screen in its current mode.
     const DisplayModeSettings mode = currentMode();
     return {{0, 0, mode.width, mode.height}};
 }

@@ -40,14 +40,10 @@ bool declaredLength(HINTERNET request, uint64_t& length) {
 
 // Receives the body into `body`; false, with a log line, when it could not be
 // received whole within the limits.
-bool receiveBody(HINTERNET request, const WinInetLimits& limits, ULONGLONG deadline, std::vector<uint8_t>& body) {
+bool readWholeBody(HINTERNET request, const WinInetLimits& limits, ULONGLONG deadline, std::vector<uint8_t>& body) {
+    // A declared length over the cap never gets this far (see open).
     uint64_t declared = 0;
     const bool hasLength = declaredLength(request, declared);
-    if (hasLength && declared > limits.maxBodyBytes) {
-        Log::message("Download failed: the body is larger than %llu bytes",
-                     static_cast<unsigned long long>(limits.maxBodyBytes));
-        return false;
-    }
     std::vector<uint8_t> block(kReadBlock);
     while (true) {
         if (GetTickCount64() > deadline) {
@@ -83,11 +79,37 @@ bool receiveBody(HINTERNET request, const WinInetLimits& limits, ULONGLONG deadl
     return true;
 }
 
+// The open request: the status has been read, the body waits for the first read.
+class WinInetRequest final : public DeferredBodyRequest {
+public:
+    WinInetRequest(HINTERNET session, HINTERNET request, const WinInetLimits& limits, ULONGLONG deadline)
+        : session_(session), request_(request), limits_(limits), deadline_(deadline) {}
+
+protected:
+    bool receive(std::vector<uint8_t>& body) override {
+        try {
+            return readWholeBody(request_.handle, limits_, deadline_, body);
+        } catch (const std::bad_alloc&) {
+            Log::message("Download failed: no memory for the body");
+            return false;
+        }
+    }
+
+private:
+    // The request handle closes before the session's.
+    InternetHandle session_;
+    InternetHandle request_;
+    WinInetLimits limits_;
+    ULONGLONG deadline_;
+};
+
 } // namespace
 
 WinInetHttpClient::WinInetHttpClient(WinInetLimits limits) : limits_(limits) {}
 
-std::unique_ptr<HttpRequest> WinInetHttpClient::open(const std::string& url) {
+std::unique_ptr<HttpRequest> WinInetHttpClient::open(const std::string& url) { return openRequest(url); }
+
+std::unique_ptr<DeferredBodyRequest> WinInetHttpClient::openRequest(const std::string& url) {
     const ULONGLONG deadline = GetTickCount64() + limits_.totalTimeoutMs;
     InternetHandle session(InternetOpenA(kUserAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
     if (!session.handle) {
@@ -115,14 +137,17 @@ std::unique_ptr<HttpRequest> WinInetHttpClient::open(const std::string& url) {
         Log::message("Download failed: HTTP status %lu", status);
         return nullptr;
     }
-    std::vector<uint8_t> body;
-    try {
-        if (!receiveBody(request.handle, limits_, deadline, body)) return nullptr;
-    } catch (const std::bad_alloc&) {
-        Log::message("Download failed: no memory for the body");
+    // A declared length over the cap is known now: no request to read from.
+    uint64_t declared = 0;
+    if (declaredLength(request.handle, declared) && declared > limits_.maxBodyBytes) {
+        Log::message("Download failed: the body is larger than %llu bytes",
+                     static_cast<unsigned long long>(limits_.maxBodyBytes));
         return nullptr;
     }
-    return std::make_unique<ReceivedHttpRequest>(std::move(body));
+    auto opened = std::make_unique<WinInetRequest>(session.handle, request.handle, limits_, deadline);
+    session.handle = nullptr;
+    request.handle = nullptr;
+    return opened;
 }
 
 } // namespace vantolux

@@ -19,8 +19,8 @@ struct WinInetLimits {
 };
 
 // The download seam on Windows: WinINet, which also honours the user's
-// proxy settings. open() receives the whole body, in blocks, so a request
-// that opens has its complete body and read() only copies from it.
+// proxy settings. open() reads the status only; the first read receives the
+// whole body, in blocks, and later reads copy from it.
 class WinInetHttpClient final : public HttpClient {
 public:
     static constexpr const char* kUserAgent = "InetURL/1.0";
@@ -28,10 +28,13 @@ public:
     explicit WinInetHttpClient(WinInetLimits limits = {});
 
     // Null, with a log line saying why, when the session or the request cannot
-    // be opened, the status is neither 200 nor 302, or the body does not
-    // arrive whole: a read error, shorter than its declared length, larger
-    // than the cap, or later than the deadline.
+    // be opened, the status is neither 200 nor 302, or the declared length is
+    // over the cap.
     std::unique_ptr<HttpRequest> open(const std::string& url) override;
+    // The same request; its body fails to arrive whole (nothing is read,
+    // with a log line) on a read error, shorter than its declared length,
+    // larger than the cap, or later than the deadline.
+    std::unique_ptr<DeferredBodyRequest> openRequest(const std::string& url);
 
 private:
     WinInetLimits limits_;

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <utility>
 #include <vector>
 
 namespace vantolux {
@@ -31,6 +32,10 @@ LRESULT CALLBACK forwardingProcedure(HWND window, UINT message, WPARAM wParam, L
 // GUID_CONSOLE_DISPLAY_STATE, spelled out so no GUID library is needed.
 const GUID kConsoleDisplayStateGuid = {0x6FE69556, 0x704A, 0x47A0, {0x8F, 0x24, 0xC2, 0x8D, 0x93, 0x6F, 0xDA, 0x47}};
 
+// Its call, queued to this thread, is what ends the wait; the run loop then
+// looks at every window's visibility.
+void CALLBACK minimiseNotice(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD) {}
+
 bool canBeSeen(HWND window) { return IsWindowVisible(window) && !IsIconic(GetAncestor(window, GA_ROOT)); }
 
 uintptr_t createWindow(DWORD exStyle, DWORD style, int x, int y, uint32_t width, uint32_t height, uintptr_t parent,
@@ -46,17 +51,23 @@ uintptr_t createWindow(DWORD exStyle, DWORD style, int x, int y, uint32_t width,
 WinWindowHost::WinWindowHost() = default;
 
 WinWindowHost::~WinWindowHost() {
+    if (minimiseHook_) UnhookWinEvent(HWINEVENTHOOK(minimiseHook_));
     for (const auto& [window, watched] : watched_)
         if (watched.powerNotification) UnregisterPowerSettingNotification(HPOWERNOTIFY(watched.powerNotification));
 }
 
 uintptr_t WinWindowHost::watch(uintptr_t window) {
     if (window == 0) return 0;
+    if (!minimiseHook_)
+        minimiseHook_ = SetWinEventHook(EVENT_SYSTEM_MINIMIZESTART, EVENT_SYSTEM_MINIMIZEEND, nullptr, minimiseNotice, 0,
+                                        0, WINEVENT_OUTOFCONTEXT);
     Watched& watched = watched_[window];
     // The window is told the display's current state at once, then each change.
     watched.powerNotification =
         RegisterPowerSettingNotification(asWindow(window), &kConsoleDisplayStateGuid, DEVICE_NOTIFY_WINDOW_HANDLE);
-    watched.seen = canBeSeen(asWindow(window));
+    // What the saver assumes of a new window: a preview born in a minimised
+    // host is told it cannot be seen at the first look, not on its restore.
+    watched.seen = true;
     return window;
 }
 
@@ -68,7 +79,8 @@ void WinWindowHost::forgetWatched(uintptr_t window) {
     watched_.erase(found);
 }
 
-void WinWindowHost::checkVisibility() {
+bool WinWindowHost::checkVisibility() {
+    bool told = false;
     std::vector<uintptr_t> gone;
     for (auto& [window, watched] : watched_) {
         // Destroyed with its parent, not through destroyWindow.
@@ -79,9 +91,11 @@ void WinWindowHost::checkVisibility() {
         const bool seen = canBeSeen(asWindow(window));
         if (seen == watched.seen) continue;
         watched.seen = seen;
+        told = true;
         SendMessageA(asWindow(window), WM_SHOWWINDOW, seen ? TRUE : FALSE, 0);
     }
     for (uintptr_t window : gone) forgetWatched(window);
+    return told;
 }
 
 void WinWindowHost::registerWindowClass() {
@@ -118,6 +132,7 @@ void WinWindowHost::resizeFullScreenWindow(uintptr_t window, uint32_t width, uin
 
 void WinWindowHost::destroyWindow(uintptr_t window) {
     forgetWatched(window);
+    timers_.erase(window);
     DestroyWindow(asWindow(window));
 }
 
@@ -131,9 +146,13 @@ intptr_t WinWindowHost::defaultHandling(uintptr_t window, uint32_t message, uint
 
 void WinWindowHost::startTimer(uintptr_t window, uint32_t id, uint32_t milliseconds) {
     SetTimer(asWindow(window), id, milliseconds, nullptr);
+    timers_[window] = id;
 }
 
-void WinWindowHost::stopTimer(uintptr_t window, uint32_t id) { KillTimer(asWindow(window), id); }
+void WinWindowHost::stopTimer(uintptr_t window, uint32_t id) {
+    KillTimer(asWindow(window), id);
+    timers_.erase(window);
+}
 
 void WinWindowHost::invalidate(uintptr_t window) { InvalidateRect(asWindow(window), nullptr, FALSE); }
 
@@ -179,10 +198,19 @@ bool WinWindowHost::dispatchNextMessage(uint32_t& message, uintptr_t& wParam) {
 }
 
 void WinWindowHost::idle(uint32_t milliseconds) {
-    checkVisibility();
+    // A window that can be seen again must not sit out the long wait meant
+    // for one that cannot: the loop asks the saver again first.
+    if (checkVisibility()) return;
     // Input, posted and sent messages end the wait at once; the frame timer
     // does not, as the saver asks to wake when its next frame is due.
-    MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds, QS_ALLINPUT & ~QS_TIMER, MWMO_INPUTAVAILABLE);
+    const DWORD woke =
+        MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds, QS_ALLINPUT & ~QS_TIMER, MWMO_INPUTAVAILABLE);
+    // The wait is precise (the clock runs the system timer at 1 ms), the
+    // timer's ticks are not: a wait that ran out is the next frame's tick.
+    if (woke != WAIT_TIMEOUT) return;
+    const std::vector<std::pair<uintptr_t, uint32_t>> ticking(timers_.begin(), timers_.end());
+    for (const auto& [window, id] : ticking)
+        if (IsWindow(asWindow(window))) SendMessageA(asWindow(window), WM_TIMER, id, 0);
 }
 
 void WinWindowHost::postQuit(int exitCode) { PostQuitMessage(exitCode); }

@@ -51,8 +51,15 @@ private:
     };
     uintptr_t watch(uintptr_t window);
     void forgetWatched(uintptr_t window);
-    void checkVisibility();
+    // True when a window was told of a change.
+    bool checkVisibility();
     std::map<uintptr_t, Watched> watched_;
+    // The frame timer of each window: SetTimer ticks no faster than every
+    // 10 ms, so a wait that runs out delivers the tick itself.
+    std::map<uintptr_t, uint32_t> timers_;
+    // Minimising or restoring any window ends the run loop's wait, so a
+    // preview hears of its host's restore at once (HWINEVENTHOOK).
+    void* minimiseHook_ = nullptr;
     // The paint in progress per window (BeginPaint's record).
     std::map<uintptr_t, std::unique_ptr<Paint>> paints_;
 };

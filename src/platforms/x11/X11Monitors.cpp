@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "platforms/x11/MonitorChoice.h"
+
 namespace vantolux {
 
 namespace {
@@ -55,11 +57,10 @@ std::vector<MonitorRect> xineramaScreens(Display* display) {
 } // namespace
 
 std::vector<MonitorRect> x11Monitors(Display* display, const DisplayModeSettings& screen) {
-    std::vector<MonitorRect> monitors = randrMonitors(display);
-    if (monitors.size() < 2) monitors = xineramaScreens(display);
-    // One monitor shows the whole screen, as a saver without monitors always has.
-    if (monitors.size() < 2) monitors = {{0, 0, screen.width, screen.height}};
-    return monitors;
+    std::vector<MonitorRect> randr = randrMonitors(display);
+    std::vector<MonitorRect> xinerama;
+    if (randr.size() < 2) xinerama = xineramaScreens(display);
+    return chooseMonitors(std::move(randr), std::move(xinerama), screen);
 }
 
 } // namespace vantolux

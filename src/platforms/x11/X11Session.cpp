@@ -44,7 +44,7 @@ int runWithDisplay(Display* display, const SaverInvocation& invocation, const Co
     StderrMessageBox messageBox;
     OpenGL::setPlatform(&driver, &loader, &messageBox);
     XRandRDisplayModes modes(display);
-    X11WindowHost windows(display, driver, modes.currentMode().refreshRate);
+    X11WindowHost windows(display, driver, [&modes] { return modes.currentMode().refreshRate; });
     windows.fillParentWindows(invocation.drawIntoWindow);
     TerminalLoadingDisplay loading;
     std::signal(SIGTERM, requestClose);

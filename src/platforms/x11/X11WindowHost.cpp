@@ -71,11 +71,9 @@ private:
 
 void X11WindowHost::requestCloseFromSignal() { closeRequested = 1; }
 
-X11WindowHost::X11WindowHost(Display* display, GlxPixelFormatDriver& driver, uint32_t refreshRate)
-    : display_(display), driver_(driver) {
-    const uint32_t rate = refreshRate >= 10 && refreshRate <= 500 ? refreshRate : 60;
-    framePeriod_ = std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(1000000 / rate));
-    nextFrame_ = Clock::now();
+X11WindowHost::X11WindowHost(Display* display, GlxPixelFormatDriver& driver, std::function<uint32_t()> refreshRate)
+    : display_(display), driver_(driver), refreshRate_(std::move(refreshRate)), beat_(refreshRate_()) {
+    beat_.restart(Clock::now());
     nextPowerCheck_ = Clock::now();
     int eventBase = 0;
     int errorBase = 0;
@@ -192,6 +190,7 @@ uintptr_t X11WindowHost::createChildWindow(uintptr_t parent, int32_t x, int32_t 
         if (!window) return 0;
         followed_[parent] = window;
         XSelectInput(display_, Window(parent), StructureNotifyMask);
+        watchAncestors(Window(parent), window);
         deliverCreation(window, procedure, size.width, size.height);
         return window;
     }
@@ -202,6 +201,29 @@ uintptr_t X11WindowHost::createChildWindow(uintptr_t parent, int32_t x, int32_t 
     const uintptr_t window = create(Window(parent), x, y, width, height, false, procedure);
     if (window) deliverCreation(window, procedure, width, height);
     return window;
+}
+
+void X11WindowHost::watchAncestors(Window followed, uintptr_t child) {
+    XErrorTrap trap(display_);
+    Window current = followed;
+    for (int depth = 0; depth < 64; ++depth) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display_, current, &root, &parent, &children, &count)) break;
+        if (children) XFree(children);
+        if (parent == 0 || parent == root) break;
+        ancestors_[parent] = child;
+        XSelectInput(display_, parent, StructureNotifyMask);
+        current = parent;
+    }
+    if (auto it = windows_.find(child); it != windows_.end()) it->second.parentMapped = viewable(followed);
+}
+
+bool X11WindowHost::viewable(Window followed) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display_, followed, &attributes) && attributes.map_state == IsViewable;
 }
 
 uintptr_t X11WindowHost::createFullScreenWindow(uintptr_t, uint32_t width, uint32_t height,
@@ -235,6 +257,12 @@ bool X11WindowHost::isScreenChange(const XEvent& event) const {
 
 void X11WindowHost::tellDisplayChange(XEvent& event, uint32_t& message) {
     XRRUpdateConfiguration(&event);
+    // A hotplug comes as a burst of events: the ones already here are one change.
+    XEvent more;
+    while (XCheckTypedEvent(display_, randrEventBase_ + RRScreenChangeNotify, &more) ||
+           XCheckTypedEvent(display_, randrEventBase_ + RRNotify, &more))
+        XRRUpdateConfiguration(&more);
+    beat_.setRefreshRate(refreshRate_());
     std::vector<uintptr_t> fullScreen;
     for (const auto& [handle, entry] : windows_)
         if (entry.fullScreen) fullScreen.push_back(handle);
@@ -280,6 +308,14 @@ void X11WindowHost::forget(uintptr_t window) {
         XSelectInput(display_, Window(f->first), NoEventMask);
         f = followed_.erase(f);
     }
+    for (auto a = ancestors_.begin(); a != ancestors_.end();) {
+        if (a->second != window) {
+            ++a;
+            continue;
+        }
+        XSelectInput(display_, Window(a->first), NoEventMask);
+        a = ancestors_.erase(a);
+    }
     XFlush(display_);
 }
 
@@ -300,7 +336,8 @@ intptr_t X11WindowHost::sendMessage(uintptr_t window, uint32_t message, uintptr_
 
 void X11WindowHost::startTimer(uintptr_t window, uint32_t, uint32_t) {
     if (auto it = windows_.find(window); it != windows_.end()) it->second.timer = true;
-    nextFrame_ = Clock::now();
+    beat_.setRefreshRate(refreshRate_());
+    beat_.restart(Clock::now());
 }
 
 void X11WindowHost::stopTimer(uintptr_t window, uint32_t) {
@@ -344,10 +381,19 @@ void X11WindowHost::handleEvent(XEvent& event, uint32_t& message) {
         }
     }
     if ((event.type == MapNotify || event.type == UnmapNotify) && event.xmap.window == Window(window)) {
-        // The window we draw into went out of sight (or back) with it.
-        if (auto followed = followed_.find(window); followed != followed_.end()) {
-            if (auto child = windows_.find(followed->second); child != windows_.end()) {
-                child->second.parentMapped = event.type == MapNotify;
+        // The window we draw into, or one of its ancestors, went out of sight
+        // (or back): the child can be seen when the whole chain is mapped.
+        auto followed = followed_.find(window);
+        auto ancestor = ancestors_.find(window);
+        const uintptr_t childWindow = followed != followed_.end()   ? followed->second
+                                      : ancestor != ancestors_.end() ? ancestor->second
+                                                                     : 0;
+        if (childWindow != 0) {
+            if (auto child = windows_.find(childWindow); child != windows_.end()) {
+                Window parent = 0;
+                for (const auto& [watched, filler] : followed_)
+                    if (filler == childWindow) parent = Window(watched);
+                child->second.parentMapped = parent != 0 && viewable(parent);
                 tellVisibility(child->first, child->second, message);
             }
             return;
@@ -486,12 +532,10 @@ bool X11WindowHost::dispatchNextMessage(uint32_t& message, uintptr_t& wParam) {
         entry.procedure->windowHandler(handle, kWmPaint, 0, 0);
         return true;
     }
-    const Clock::time_point now = Clock::now();
-    if (now < nextFrame_) return false;
+    if (Clock::now() < beat_.next()) return false;
     for (auto& [handle, entry] : windows_) {
         if (!entry.timer) continue;
-        // A late frame starts a new beat instead of bunching up to catch up.
-        nextFrame_ = std::max(nextFrame_ + framePeriod_, now);
+        beat_.tick(Clock::now());
         message = kWmTimer;
         entry.procedure->windowHandler(handle, kWmTimer, 101, 0);
         return true;
@@ -506,7 +550,7 @@ void X11WindowHost::idle(uint32_t milliseconds) {
     const bool timing =
         std::any_of(windows_.begin(), windows_.end(), [this](const auto& w) { return drawing(w.second); });
     if (timing) {
-        const auto untilFrame = std::chrono::ceil<std::chrono::milliseconds>(nextFrame_ - Clock::now());
+        const auto untilFrame = std::chrono::ceil<std::chrono::milliseconds>(beat_.next() - Clock::now());
         wait = std::clamp(untilFrame, std::chrono::milliseconds(0), wait);
     }
     pollfd connection{ConnectionNumber(display_), POLLIN, 0};

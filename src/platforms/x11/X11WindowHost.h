@@ -2,9 +2,11 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 
+#include "platforms/x11/FrameBeat.h"
 #include "seams/WindowHost.h"
 
 namespace vantolux {
@@ -18,7 +20,10 @@ class GlxPixelFormatDriver;
 // as WM_DISPLAYCHANGE.
 class X11WindowHost : public WindowHost {
 public:
-    X11WindowHost(Display* display, GlxPixelFormatDriver& driver, uint32_t refreshRate);
+    // `refreshRate` tells the display's rate now; it is asked again when a
+    // frame timer starts (after a configured mode was applied) and on every
+    // screen change, and the frame beat follows.
+    X11WindowHost(Display* display, GlxPixelFormatDriver& driver, std::function<uint32_t()> refreshRate);
     ~X11WindowHost() override;
 
     // A termination signal closes every window at the next turn of the loop,
@@ -88,6 +93,9 @@ private:
     void watchScreenChanges(bool watch);
     void forget(uintptr_t window);
     void tellVisibility(uintptr_t window, Entry& entry, uint32_t& message);
+    void watchAncestors(Window followed, uintptr_t child);
+    // Whether the followed window and every ancestor of it are mapped.
+    bool viewable(Window followed);
     bool pollDisplayPower(uint32_t& message);
     bool drawing(const Entry& entry) const { return entry.timer && entry.shown && !displayOff_; }
     void applyCursor();
@@ -105,14 +113,17 @@ private:
     uint32_t topLevelHeight_ = 600;
     Atom deleteWindow_ = 0;
     std::map<uintptr_t, uintptr_t> followed_;  // window of another program -> our child filling it
+    // The ancestors of a followed window up to the root -> our child: any of
+    // them unmapped (an iconified dialog) hides the child.
+    std::map<uintptr_t, uintptr_t> ancestors_;
     bool quitPending_ = false;
     int quitCode_ = 0;
     bool closing_ = false;
     bool swapIntervalTried_ = false;
     int randrEventBase_ = -1;  // -1 without XRandR
     std::string failure_;
-    Clock::duration framePeriod_;
-    Clock::time_point nextFrame_;
+    std::function<uint32_t()> refreshRate_;
+    FrameBeat beat_;
     // DPMS has no events: its state is asked for now and then.
     bool dpmsAvailable_ = false;
     bool displayOff_ = false;

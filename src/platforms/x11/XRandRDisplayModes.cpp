@@ -18,6 +18,8 @@ XRandRDisplayModes::XRandRDisplayModes(Display* display) : display_(display) {
     XRRScreenConfiguration* config = XRRGetScreenInfo(display_, DefaultRootWindow(display_));
     if (!config) return;
     config_ = config;
+    int major = 0, minor = 0;
+    resourcesCurrent_ = XRRQueryVersion(display_, &major, &minor) && (major > 1 || (major == 1 && minor >= 3));
     const uint32_t depth = uint32_t(DefaultDepth(display_, DefaultScreen(display_)));
     int sizes = 0;
     XRRScreenSize* size = XRRConfigSizes(config, &sizes);
@@ -50,24 +52,60 @@ bool XRandRDisplayModes::modeAt(uint32_t index, DisplayModeSettings& mode) {
     return true;
 }
 
+namespace {
+
+// The refresh rate of the primary output (else the first lit one), from the
+// server's current state: XRRGetScreenResourcesCurrent, unlike
+// XRRGetScreenInfo, never makes the server probe the outputs again.
+uint32_t currentRefreshRate(Display* display) {
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
+    if (!resources) return 0;
+    RROutput primary = XRRGetOutputPrimary(display, DefaultRootWindow(display));
+    uint32_t rate = 0;
+    for (int pass = 0; pass < 2 && rate == 0; ++pass) {
+        for (int i = 0; i < resources->noutput && rate == 0; ++i) {
+            if (pass == 0 && resources->outputs[i] != primary) continue;
+            XRROutputInfo* output = XRRGetOutputInfo(display, resources, resources->outputs[i]);
+            if (!output) continue;
+            if (output->crtc) {
+                XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, output->crtc);
+                if (crtc) {
+                    for (int m = 0; m < resources->nmode; ++m) {
+                        const XRRModeInfo& mode = resources->modes[m];
+                        if (mode.id != crtc->mode || mode.hTotal == 0 || mode.vTotal == 0) continue;
+                        const double hz = double(mode.dotClock) / (double(mode.hTotal) * double(mode.vTotal));
+                        rate = uint32_t(hz + 0.5);
+                    }
+                    XRRFreeCrtcInfo(crtc);
+                }
+            }
+            XRRFreeOutputInfo(output);
+        }
+    }
+    XRRFreeScreenResources(resources);
+    return rate;
+}
+
+} // namespace
+
 DisplayModeSettings XRandRDisplayModes::currentMode() {
     const int screen = DefaultScreen(display_);
     DisplayModeSettings mode{uint32_t(DisplayWidth(display_, screen)), uint32_t(DisplayHeight(display_, screen)),
                              uint32_t(DefaultDepth(display_, screen)), 0};
     if (config_) {
-        // The server's configuration, not Xlib's screen size: that one keeps
+        // The root window's size now, not Xlib's screen size: that one keeps
         // the old mode's size after a change until the change's event is read.
-        XRRScreenConfiguration* config = XRRGetScreenInfo(display_, DefaultRootWindow(display_));
-        if (config) {
-            Rotation rotation = 0;
-            const int current = XRRConfigCurrentConfiguration(config, &rotation);
-            int count = 0;
-            const XRRScreenSize* sizes = XRRConfigSizes(config, &count);
-            if (current >= 0 && current < count) {
-                const bool turned = (rotation & (RR_Rotate_90 | RR_Rotate_270)) != 0;
-                mode.width = uint32_t(turned ? sizes[current].height : sizes[current].width);
-                mode.height = uint32_t(turned ? sizes[current].width : sizes[current].height);
-            }
+        Window root = 0;
+        int x = 0, y = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        if (XGetGeometry(display_, DefaultRootWindow(display_), &root, &x, &y, &width, &height, &border, &depth)) {
+            mode.width = width;
+            mode.height = height;
+        }
+        if (resourcesCurrent_) {
+            mode.refreshRate = currentRefreshRate(display_);
+        } else if (XRRScreenConfiguration* config = XRRGetScreenInfo(display_, DefaultRootWindow(display_))) {
+            // A server older than RandR 1.3 answers only this way.
             mode.refreshRate = uint32_t(XRRConfigCurrentRate(config));
             XRRFreeScreenConfigInfo(config);
         }
@@ -81,11 +119,13 @@ const XRandRDisplayModes::Offered* XRandRDisplayModes::find(const DisplayModeSet
     return nullptr;
 }
 
-bool XRandRDisplayModes::testMode(const DisplayModeSettings& mode) { return config_ && find(mode); }
+bool XRandRDisplayModes::testMode(const DisplayModeSettings& mode) {
+    return config_ && find(mode) && wholeScreen_.allows(monitors().size());
+}
 
 bool XRandRDisplayModes::applyMode(const DisplayModeSettings& mode) {
     const Offered* offered = find(mode);
-    if (!config_ || !offered) return false;
+    if (!config_ || !offered || !wholeScreen_.allows(monitors().size())) return false;
     // A configuration read now: the server refuses one older than its last change.
     XRRScreenConfiguration* fresh = XRRGetScreenInfo(display_, DefaultRootWindow(display_));
     if (!fresh) return false;

@@ -3,13 +3,16 @@
 
 #include <vector>
 
+#include "platforms/x11/MonitorChoice.h"
 #include "seams/DisplayModes.h"
 
 namespace vantolux {
 
 // The screen's modes through XRandR's size-and-rate configurations. Without
 // the extension the display offers its current mode only and changes nothing.
-// The monitors come from XRandR or Xinerama (X11Monitors).
+// The monitors come from XRandR or Xinerama (X11Monitors). A whole-screen
+// configuration would switch every other monitor off, so with more than one
+// the test refuses every mode (WholeScreenModeRule).
 class XRandRDisplayModes : public DisplayModes {
 public:
     explicit XRandRDisplayModes(Display* display);
@@ -40,6 +43,8 @@ private:
     short originalRate_ = 0;
     unsigned short originalRotation_ = 0;
     bool changed_ = false;
+    bool resourcesCurrent_ = false;  // RandR 1.3: the current state without a probe
+    WholeScreenModeRule wholeScreen_;
 };
 
 } // namespace vantolux
