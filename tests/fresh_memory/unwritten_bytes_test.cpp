@@ -14,6 +14,7 @@
 
 #include "PatternedHeap.h"
 #include "base/DefaultInitAllocator.h"
+#include "base/Log.h"
 #include "io/MemoryInputStream.h"
 #include "io/PackageFile.h"
 #include "io/PackageStreams.h"
@@ -153,6 +154,7 @@ TEST(DecodedImages, EveryByteIsWrittenWhateverTheHeapHeld) {
 }
 
 TEST(DecodedImages, PackageLoadWritesEveryByteOfEveryTexture) {
+    Log::setConsole(nullptr);  // the loader's trace is not what this checks
     test::PackageParts parts;
     test::fillSmallScene(parts);
     TextureRecord jpeg;
