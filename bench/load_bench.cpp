@@ -1,6 +1,11 @@
 // Loading cost of a scene package against the bare library work on the same
 // bytes: one zlib inflate of the stream plus a libjpeg/libpng decode of every
 // embedded image from memory. Prints "ratio load VALUE" (goal: at most 1.25).
+//
+// Both sides do the same job with the pixels: every image is decoded into
+// its own buffer, allocated in that run and held until the run ends (the
+// loader keeps them all for the upload). So both pay for touching fresh
+// memory, and neither clears a buffer it is about to overwrite.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -86,7 +91,7 @@ void loadPackage(benchmark::State& state) {
     }
 }
 
-bool decodeJpegFromMemory(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& out) {
+bool decodeJpegFromMemory(const std::vector<uint8_t>& bytes, UninitializedBytes& out) {
     jpeg_decompress_struct cinfo{};
     jpeg_error_mgr jerr{};
     cinfo.err = jpeg_std_error(&jerr);
@@ -105,7 +110,7 @@ bool decodeJpegFromMemory(const std::vector<uint8_t>& bytes, std::vector<uint8_t
     return true;
 }
 
-bool decodePngFromMemory(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& out) {
+bool decodePngFromMemory(const std::vector<uint8_t>& bytes, UninitializedBytes& out) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return false;
@@ -117,17 +122,19 @@ bool decodePngFromMemory(const std::vector<uint8_t>& bytes, std::vector<uint8_t>
 void bareLibraryWork(benchmark::State& state) {
     const std::vector<uint8_t>& container = package().container;
     const uint32_t inflatedSize = *reinterpret_cast<const uint32_t*>(container.data() + container.size() - 4);
-    std::vector<uint8_t> inflated(inflatedSize), pixels;
+    const std::vector<TextureRecord>& textures = package().textures;
+    std::vector<uint8_t> inflated(inflatedSize);
     for (auto _ : state) {
         uLongf size = inflatedSize;
         uncompress(inflated.data(), &size, container.data(), uLong(container.size() - 8));
-        for (const TextureRecord& texture : package().textures) {
-            if (texture.isJpeg())
-                decodeJpegFromMemory(texture.image, pixels);
+        std::vector<UninitializedBytes> pixels(textures.size());
+        for (size_t i = 0; i < textures.size(); ++i) {
+            if (textures[i].isJpeg())
+                decodeJpegFromMemory(textures[i].image, pixels[i]);
             else
-                decodePngFromMemory(texture.image, pixels);
+                decodePngFromMemory(textures[i].image, pixels[i]);
         }
-        benchmark::DoNotOptimize(pixels.data());
+        benchmark::DoNotOptimize(pixels.back().data());
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <zlib.h>
 
+#include "base/DefaultInitAllocator.h"
 #include "io/BufferedInput.h"
 #include "io/InputStream.h"
 #include "io/PushbackInput.h"
@@ -39,7 +40,7 @@ private:
 
     uint32_t bytesAvailable_ = 0;
     uint32_t readPosition_ = 0;
-    std::vector<uint8_t> inputBuffer_;
+    UninitializedBytes inputBuffer_;  // only the bytes fread delivered are read
     uint32_t bufferSize_;
     z_stream stream_{};
     std::FILE* sourceFile_;
@@ -81,7 +82,7 @@ private:
     std::vector<uint8_t> pushedBack_;
     // Inflated and not yet delivered: readAhead_[aheadStart_, aheadEnd_),
     // the bytes that follow the pushed-back ones.
-    std::vector<uint8_t> readAhead_;
+    UninitializedBytes readAhead_;
     uint32_t aheadStart_ = 0;
     uint32_t aheadEnd_ = 0;
     // Why inflating ahead stopped short, raised once those bytes are used up.

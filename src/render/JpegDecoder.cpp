@@ -67,7 +67,8 @@ struct JpegDecode {
     uint64_t maxPixelBytes = kMaxImageBytes;
     bool headerRead = false;  // from here on a refused image can be read past
     bool bufferFromStream = false;  // false while the buffer is the supplied end marker
-    std::array<JOCTET, kReadAheadSize> buffer{};
+    // Only what a refill wrote is ever read, so it is not cleared first.
+    std::array<JOCTET, kReadAheadSize> buffer;
     Image image;
     std::vector<JOCTET> cmykRow;
 };
@@ -199,7 +200,9 @@ bool readImage(JpegDecode& decode) {
 }
 
 std::unique_ptr<JpegDecode> prepare(InputStream& stream) {
-    auto decode = std::make_unique<JpegDecode>();
+    // For overwrite: value-initialising would clear the whole read-ahead
+    // block; every other member has its own initialiser.
+    auto decode = std::make_unique_for_overwrite<JpegDecode>();
     decode->stream = &stream;
     decode->pushback = dynamic_cast<PushbackInput*>(&stream);
 

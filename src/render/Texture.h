@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/DefaultInitAllocator.h"
 #include "io/InputStream.h"
 
 namespace vantolux {
@@ -14,12 +15,13 @@ enum TextureFormat : uint32_t { kLuminance = 0, kRGBA = 1, kRGB = 2 };
 inline uint32_t bytesPerPixel(TextureFormat format) { return format == kLuminance ? 1 : format == kRGBA ? 4 : 3; }
 
 // Decoded pixels of one image: rows top first, tightly packed. Either exactly
-// width × height × bytesPerPixel(format) bytes, or empty with 0 × 0.
+// width × height × bytesPerPixel(format) bytes, or empty with 0 × 0. The
+// decoders size the buffer without clearing it and then write every byte.
 struct Image {
     uint32_t width = 0;
     uint32_t height = 0;
     TextureFormat format = kRGB;
-    std::vector<uint8_t> pixels;
+    UninitializedBytes pixels;
 };
 
 // One image of the scene, decoded at load time and kept as plain pixels for
@@ -46,7 +48,7 @@ public:
 
     uint32_t height = 0;
     uint32_t width = 0;
-    std::vector<uint8_t> pixels;
+    UninitializedBytes pixels;
     TextureFormat format = kRGB;
     std::string downloadAddress;
     bool opaque = true;

@@ -166,7 +166,7 @@ uint32_t RenderScene::addTexture(uint32_t width, uint32_t height, TextureFormat 
     texture->width = width;
     texture->height = height;
     texture->format = format;
-    texture->pixels = std::move(pixels);
+    texture->pixels.assign(pixels.begin(), pixels.end());
     texture->opaque = opaque;
     scene().textures.push_back(std::move(texture));
     return uint32_t(scene().textures.size() - 1);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -224,7 +225,7 @@ void expectUntouched(const Image& image) {
     EXPECT_EQ(image.pixels, Bytes{42});
 }
 
-void expectNear(const Bytes& actual, const Bytes& expected, int tolerance) {
+void expectNear(std::span<const uint8_t> actual, const Bytes& expected, int tolerance) {
     ASSERT_EQ(actual.size(), expected.size());
     for (size_t i = 0; i < actual.size(); ++i)
         ASSERT_NEAR(actual[i], expected[i], tolerance) << "byte " << i;
