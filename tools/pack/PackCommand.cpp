@@ -13,7 +13,7 @@ namespace vantolux::pack {
 
 const char* const kPackUsage =
     "usage: vantolux-pack SCENE.json|MODEL.gltf|MODEL.glb -o OUT [--runtime EXE] [--raw] [--sync-flush]\n"
-    "                     [--xscreensaver-config XML] [--install]\n"
+    "                     [--xscreensaver-config XML] [--install [--replace]]\n"
     "       vantolux-pack --uninstall NAME\n"
     "  -o OUT         where to write the result\n"
     "  --runtime EXE  write a copy of EXE with the package container appended\n"
@@ -23,6 +23,7 @@ const char* const kPackUsage =
     "                 (sliders and check boxes that pass --set to it)\n"
     "  --install      install the saver (with --runtime) for this user and make the system use it\n"
     "                 (Windows: the active screen saver; Linux: in XScreenSaver's list)\n"
+    "  --replace      let --install take the place of another package's saver of the same name\n"
     "  --uninstall NAME  undo the install of the saver NAME (its title or installed name)\n"
     "  glTF input only (the file becomes the whole scene):\n"
     "  --theme logo|movie|dynamics  (default logo)   --fps N  (default 30)\n"
@@ -78,6 +79,8 @@ std::optional<PackOptions> parsePackArguments(const std::vector<std::string>& ar
             if (options.uninstall.empty()) return error = "--uninstall needs a name", std::nullopt;
         } else if (a == "--install") {
             options.install = true;
+        } else if (a == "--replace") {
+            options.replace = true;
         } else if (isGltfOption(a)) {
             std::string v;
             if (!value(v)) return std::nullopt;
@@ -98,7 +101,7 @@ std::optional<PackOptions> parsePackArguments(const std::vector<std::string>& ar
     }
     if (options.help) return options;
     if (!options.uninstall.empty()) {
-        if (!options.scene.empty() || !options.output.empty() || options.install)
+        if (!options.scene.empty() || !options.output.empty() || options.install || options.replace)
             error = "--uninstall takes only the name of an installed saver";
         return error.empty() ? std::optional<PackOptions>(options) : std::nullopt;
     }
@@ -107,6 +110,7 @@ std::optional<PackOptions> parsePackArguments(const std::vector<std::string>& ar
     else if (options.raw && !options.runtime.empty()) error = "--raw and --runtime do not go together";
     else if (options.raw && options.syncFlush) error = "--raw and --sync-flush do not go together";
     else if (options.install && options.runtime.empty()) error = "--install needs a finished saver (--runtime EXE)";
+    else if (options.replace && !options.install) error = "--replace goes with --install";
     if (!error.empty()) return std::nullopt;
     return options;
 }
@@ -134,7 +138,7 @@ int runPack(const std::vector<std::string>& arguments, std::ostream& out, std::o
     if (!options->uninstall.empty()) {
         try {
             const std::unique_ptr<SaverInstaller> installer = makeSaverInstaller();
-            installer->uninstall(installer->installedName(options->uninstall, options->uninstall), out);
+            installer->uninstall(options->uninstall, out);
         } catch (const std::exception& e) {
             err << "vantolux-pack: " << e.what() << "\n";
             return kExitBadInput;
@@ -177,7 +181,8 @@ int runPack(const std::vector<std::string>& arguments, std::ostream& out, std::o
         if (installer) {
             const std::string& title = scene.tables.playback.title;
             const InstallItem item{options->output, title,
-                                   [&](const std::string& program) { return xscreensaverConfig(package, program); }};
+                                   [&](const std::string& program) { return xscreensaverConfig(package, program); },
+                                   options->replace};
             installer->install(item, installer->installedName(title, std::filesystem::path(options->output).stem().string()),
                                out);
         }
