@@ -1,5 +1,6 @@
 #include "pack/PackCommand.h"
 #include "pack/XScreenSaverConfig.h"
+#include "pack/install/InstallFiles.h"
 #include "pack/install/SaverInstaller.h"
 
 #include <filesystem>
@@ -32,8 +33,9 @@ const char* const kPackUsage =
 
 namespace {
 
+// Paths given on the command line are UTF-8 on every system.
 std::vector<uint8_t> readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(utf8Path(path), std::ios::binary);
     if (!in) throw std::runtime_error("cannot read '" + path + "'");
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) throw std::runtime_error("cannot read '" + path + "'");
@@ -43,12 +45,12 @@ std::vector<uint8_t> readBytes(const std::string& path) {
 // Written under a temporary name and renamed at the end, so a failure never
 // leaves a partial file (or a damaged earlier one) behind.
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    const std::string temporary = path + ".part";
+    const std::filesystem::path temporary = utf8Path(path + ".part");
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     out.close();
     std::error_code error;
-    if (out) std::filesystem::rename(temporary, path, error);
+    if (out) std::filesystem::rename(temporary, utf8Path(path), error);
     if (!out || error) {
         std::filesystem::remove(temporary, error);
         throw std::runtime_error("cannot write '" + path + "'");
@@ -148,12 +150,12 @@ int runPack(const std::vector<std::string>& arguments, std::ostream& out, std::o
     try {
         AuthoredScene scene;
         try {
-            if (gltf::isGltfFile(options->scene)) {
-                gltf::loadGltfScene(options->scene, gltfSceneOptions(options->gltfOptions), scene);
+            if (gltf::isGltfFile(utf8Path(options->scene))) {
+                gltf::loadGltfScene(utf8Path(options->scene), gltfSceneOptions(options->gltfOptions), scene);
             } else {
                 if (!options->gltfOptions.empty())
                     throw std::runtime_error(options->gltfOptions.front().first + " applies to glTF input only");
-                loadSceneFile(options->scene, scene);
+                loadSceneFile(utf8Path(options->scene), scene);
             }
         } catch (const std::exception& e) {
             err << options->scene << ": " << e.what() << "\n";
@@ -165,7 +167,7 @@ int runPack(const std::vector<std::string>& arguments, std::ostream& out, std::o
         const std::vector<uint8_t> package = packageBytes(scene);
         std::string xml;
         if (!options->xscreensaverConfig.empty())
-            xml = xscreensaverConfig(package, std::filesystem::path(options->output).filename().string());
+            xml = xscreensaverConfig(package, pathText(utf8Path(options->output).filename()));
         // The installer is made first too: an environment it cannot use
         // stops the run before anything is written.
         const std::unique_ptr<SaverInstaller> installer = options->install ? makeSaverInstaller() : nullptr;
@@ -174,7 +176,8 @@ int runPack(const std::vector<std::string>& arguments, std::ostream& out, std::o
         if (!options->runtime.empty()) {
             // The result is a program like the runtime: keep its permissions.
             // (Set after the rename; the file is complete either way.)
-            std::filesystem::permissions(options->output, std::filesystem::status(options->runtime).permissions());
+            std::filesystem::permissions(utf8Path(options->output),
+                                         std::filesystem::status(utf8Path(options->runtime)).permissions());
         }
         if (!options->xscreensaverConfig.empty())
             writeBytes(options->xscreensaverConfig, std::vector<uint8_t>(xml.begin(), xml.end()));
@@ -183,7 +186,7 @@ int runPack(const std::vector<std::string>& arguments, std::ostream& out, std::o
             const InstallItem item{options->output, title,
                                    [&](const std::string& program) { return xscreensaverConfig(package, program); },
                                    options->replace};
-            installer->install(item, installer->installedName(title, std::filesystem::path(options->output).stem().string()),
+            installer->install(item, installer->installedName(title, pathText(utf8Path(options->output).stem())),
                                out);
         }
     } catch (const std::exception& e) {

@@ -51,6 +51,8 @@ std::string pathText(const fs::path& path) {
     return std::string(text.begin(), text.end());
 }
 
+fs::path utf8Path(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
+
 std::optional<std::string> readWholeFile(const fs::path& path) {
     std::error_code error;
     if (!fs::exists(path, error)) return std::nullopt;

@@ -7,8 +7,9 @@
 
 namespace vantolux::pack {
 
-// A path as UTF-8 text, for messages and records.
+// A path as UTF-8 text, for messages and records, and back.
 std::string pathText(const std::filesystem::path& path);
+std::filesystem::path utf8Path(const std::string& text);
 
 // The whole file, or nothing when it does not exist. Throws when it exists
 // but cannot be read.

@@ -12,8 +12,6 @@ namespace {
 
 constexpr const char* kRecordExtension = ".install";
 
-fs::path utf8Path(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
-
 } // namespace
 
 nlohmann::json readInstallRecord(const fs::path& path) {

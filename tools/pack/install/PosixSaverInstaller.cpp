@@ -55,7 +55,7 @@ void PosixSaverInstaller::install(const InstallItem& item, const std::string& na
     const fs::path record = installRecordOf(folder(), name);
     requirePlainPath(saver);
     const std::string xml = item.describe ? item.describe(name) : std::string();
-    const std::optional<std::string> bytes = readWholeFile(item.saver);
+    const std::optional<std::string> bytes = readWholeFile(utf8Path(item.saver));
     if (!bytes) throw std::runtime_error("cannot read '" + item.saver + "'");
 
     // An earlier install of the same name keeps its record of the edit.
