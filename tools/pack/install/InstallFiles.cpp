@@ -56,6 +56,7 @@ fs::path utf8Path(const std::string& text) { return fs::path(std::u8string(text.
 std::optional<std::string> readWholeFile(const fs::path& path) {
     std::error_code error;
     if (!fs::exists(path, error)) return std::nullopt;
+    if (!fs::is_regular_file(path, error)) throw std::runtime_error("'" + pathText(path) + "' is not a file");
     std::ifstream in(path, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // Reading to the end sets failbit with eofbit; anything else failed.

@@ -23,7 +23,7 @@ std::string sanitisedName(const std::string& text, const std::string& allowed, c
 std::string distinctNameSuffix(const std::string& title) {
     bool beyondAscii = false;
     for (char c : title) beyondAscii = beyondAscii || static_cast<unsigned char>(c) >= 0x80;
-    if (!beyondAscii && (title.empty() || !sanitisedName(title, "", '-').empty())) return {};
+    if (!beyondAscii) return {};
     // FNV-1a: small, and fixed by its definition rather than by a library.
     uint32_t hash = 2166136261u;
     for (char c : title) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;

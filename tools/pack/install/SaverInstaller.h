@@ -50,9 +50,8 @@ std::unique_ptr<SaverInstaller> makeSaverInstaller();
 std::string sanitisedName(const std::string& text, const std::string& allowed, char replacement);
 
 // What sets the installed name of `title` apart from other titles that cut
-// down to the same name: for a title with characters beyond ASCII, or with
-// nothing that a name keeps, six hex digits of a hash of the whole title
-// (the same on every run); else nothing.
+// down to the same name: for a title with characters beyond ASCII, six hex
+// digits of a hash of the whole title (the same on every run); else nothing.
 std::string distinctNameSuffix(const std::string& title);
 
 } // namespace vantolux::pack
