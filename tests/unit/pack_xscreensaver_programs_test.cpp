@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "\t\t-delay 5 \\n\\\n"},
         PlacedEdit{"NameInAnyCase", "Programs:\t\\\n\tmaze -root \\n\\\n\n", "Programs:\t\\\n"},
         PlacedEdit{"LastSettingWins",
-                   "programs: \\\n\tmaze -root \\n\\\n\n# programs: \\\nPROGRAMS: \\\n\tqix -root \\n\\\n\n",
+                   "programs: \\\n\tmaze -root \\n\\\n\n# programs: old\nPROGRAMS: \\\n\tqix -root \\n\\\n\n",
                    "PROGRAMS: \\\n"},
         // A continued comment swallows the line after it, as XScreenSaver reads it.
         PlacedEdit{"CommentGoesOnToTheNextLine",

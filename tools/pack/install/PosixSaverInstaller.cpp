@@ -143,8 +143,8 @@ void PosixSaverInstaller::uninstall(const std::string& nameOrTitle, std::ostream
                 return removal.text;
             });
         if (removed > 0)
-            out << "removed " << entries(removed) << " running " << saver.string() << " from the programs of "
-                << preferences().string() << "\n";
+            out << "removed from the programs of " << preferences().string() << ": " << entries(removed)
+                << " running " << saver.string() << "\n";
         else
             out << preferences().string() << " no longer lists " << saver.string() << "; left as it is\n";
         done["xscreensaver"] = nullptr;

@@ -2,6 +2,7 @@
 // moved over the old one, and the move itself is written through.
 #include <windows.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "pack/install/InstallFiles.h"
