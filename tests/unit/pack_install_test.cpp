@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <regex>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "pack/PackCommand.h"
 #include "pack/install/PosixSaverInstaller.h"
+#include "pack/install/InstallFiles.h"
 #include "pack/install/XScreenSaverPrograms.h"
 #include "support/PackTesting.h"
 #include "support/TestSupport.h"
@@ -20,8 +22,6 @@ namespace vantolux {
 namespace {
 
 namespace fs = std::filesystem;
-using pack::addXScreenSaverProgram;
-using pack::removeXScreenSaverProgram;
 
 // A preferences file as XScreenSaver writes it: a long list continued over
 // many lines with tabs, disabled entries, visuals and a label.
@@ -38,87 +38,43 @@ const std::string kPreferences =
     "\n"
     "pointerHysteresis:\t10\n";
 
-const std::string kCommand = "/home/u/.local/share/vantolux/savers/atom";
-
-TEST(XScreenSaverPrograms, AddsOneLineAfterTheListsFirstLineAndKeepsEveryOtherByte) {
-    const pack::ProgramsEdit edit = addXScreenSaverProgram(kPreferences, "Vantolux Atom", kCommand);
-    ASSERT_TRUE(edit.problem.empty()) << edit.problem;
-    EXPECT_EQ(edit.line, "  GL: \"Vantolux Atom\" " + kCommand + " -root \\n\\\n");
-    EXPECT_EQ(edit.header, "programs:\t\t\t\t\t\t\t      \\\n");
-    const size_t at = kPreferences.find("\t\t\t\tmaze");
-    EXPECT_EQ(edit.text, kPreferences.substr(0, at) + edit.line + kPreferences.substr(at));
-    // And out again: the very bytes that were there.
-    const std::optional<std::string> removed = removeXScreenSaverProgram(edit.text, edit.header, edit.line);
-    ASSERT_TRUE(removed.has_value());
-    EXPECT_EQ(*removed, kPreferences);
-}
-
-TEST(XScreenSaverPrograms, KeepsTheFilesLineEnds) {
-    std::string crlf;
-    for (char c : kPreferences) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    const pack::ProgramsEdit edit = addXScreenSaverProgram(crlf, "Atom", kCommand);
-    ASSERT_TRUE(edit.problem.empty()) << edit.problem;
-    EXPECT_EQ(edit.line, "  GL: \"Atom\" " + kCommand + " -root \\n\\\r\n");
-    EXPECT_EQ(removeXScreenSaverProgram(edit.text, edit.header, edit.line), crlf);
-}
-
-TEST(XScreenSaverPrograms, LabelsLoseWhatWouldBreakTheEntry) {
-    EXPECT_EQ(pack::xscreensaverProgramLine("A \"quoted\"\\ one\n", "/s", "\n"), "  GL: \"A quoted one\" /s -root \\n\\\n");
-    EXPECT_EQ(pack::xscreensaverProgramLine("", "/s", "\n"), "  GL: /s -root \\n\\\n");
-}
-
-struct RefusedEdit {
-    const char* name;
-    std::string text;
-    const char* problem;
-};
-
-class XScreenSaverProgramsRefused : public ::testing::TestWithParam<RefusedEdit> {};
-
-TEST_P(XScreenSaverProgramsRefused, LeavesTheTextAsItIsAndSaysWhy) {
-    const pack::ProgramsEdit edit = addXScreenSaverProgram(GetParam().text, "Atom", kCommand);
-    EXPECT_NE(edit.problem.find(GetParam().problem), std::string::npos) << edit.problem;
-    EXPECT_EQ(edit.text, GetParam().text);
-    EXPECT_TRUE(edit.line.empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, XScreenSaverProgramsRefused,
-    ::testing::Values(RefusedEdit{"NoList", "timeout:\t0:10:00\nmode:\trandom\n", "no programs: list"},
-                      RefusedEdit{"ListOnOneLine", "programs: maze -root\ntimeout: 0:10:00\n", "does not continue"},
-                      RefusedEdit{"ListAtTheEndWithoutNextLine", "programs: \\", "does not continue"},
-                      RefusedEdit{"AlreadyListed",
-                                  "programs: \\\n  maze -root \\n\\\n  GL: " + kCommand + " -root \\n\\\n\n",
-                                  "already runs"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(XScreenSaverPrograms, RemovingALineThatIsNoLongerThereChangesNothing) {
-    const pack::ProgramsEdit edit = addXScreenSaverProgram(kPreferences, "Atom", kCommand);
-    EXPECT_FALSE(removeXScreenSaverProgram(kPreferences, edit.header, edit.line).has_value());
-    EXPECT_FALSE(removeXScreenSaverProgram(edit.text, "other:\\\n", edit.line).has_value());
-}
-
 struct NameCase {
     const char* title;
     const char* fallback;
-    const char* expected;
+    const char* expected;  // a regular expression
 };
 
 class PosixInstalledNames : public ::testing::TestWithParam<NameCase> {};
 
-TEST_P(PosixInstalledNames, AreOnePlainLowerCaseWord) {
+TEST_P(PosixInstalledNames, AreOnePlainLowerCaseWordWithTheProductsPrefix) {
     const pack::PosixSaverInstaller installer("/home/u", "/home/u/.local/share");
-    EXPECT_EQ(installer.installedName(GetParam().title, GetParam().fallback), GetParam().expected);
+    const std::string name = installer.installedName(GetParam().title, GetParam().fallback);
+    EXPECT_TRUE(std::regex_match(name, std::regex(GetParam().expected))) << name;
+    EXPECT_EQ(installer.installedName(GetParam().title, GetParam().fallback), name);
 }
 
+// The prefix keeps a saver and its description from taking the name of one
+// of XScreenSaver's own (glmatrix.xml); a hash of the title keeps titles apart
+// that have characters a name cannot hold.
 INSTANTIATE_TEST_SUITE_P(Cases, PosixInstalledNames,
                          ::testing::Values(NameCase{"Vantolux Atom", "out", "vantolux-atom"},
-                                           NameCase{"../../etc/passwd", "out", "etc-passwd"},
-                                           NameCase{"$(rm -rf ~); x", "out", "rm-rf-x"},
-                                           NameCase{"\xc3\xa9t\xc3\xa9", "out", "t"},
-                                           NameCase{"...", "logo-saver", "logo-saver"},
+                                           NameCase{"GLMatrix", "out", "vantolux-glmatrix"},
+                                           NameCase{"../../etc/passwd", "out", "vantolux-etc-passwd"},
+                                           NameCase{"$(rm -rf ~); x", "out", "vantolux-rm-rf-x"},
+                                           NameCase{"\xc3\xa9t\xc3\xa9", "out", "vantolux-t-[0-9a-f]{6}"},
+                                           NameCase{"\xd0\x97\xd0\xb8\xd0\xbc\xd0\xb0", "out", "vantolux-out-[0-9a-f]{6}"},
+                                           NameCase{"...", "logo-saver", "vantolux-logo-saver"},
                                            NameCase{"", "", "vantolux"},
-                                           NameCase{"-a_b-", "out", "a_b"}));
+                                           NameCase{"-a_b-", "out", "vantolux-a_b"}));
+
+TEST(PosixInstalledNamesOfTitlesBeyondAscii, StayApart) {
+    const pack::PosixSaverInstaller installer("/home/u", "/home/u/.local/share");
+    // "Зима 2024" and "Лето 2024".
+    const std::string winter = installer.installedName("\xd0\x97\xd0\xb8\xd0\xbc\xd0\xb0 2024", "out");
+    const std::string summer = installer.installedName("\xd0\x9b\xd0\xb5\xd1\x82\xd0\xbe 2024", "out");
+    EXPECT_NE(winter, summer);
+    EXPECT_EQ(winter.rfind("vantolux-2024-", 0), 0u) << winter;
+}
 
 TEST(SanitisedName, IsCutToSixtyFourCharacters) {
     EXPECT_EQ(pack::sanitisedName(std::string(100, 'x'), "", '-'), std::string(64, 'x'));
@@ -149,6 +105,11 @@ protected:
     std::string preferencesText() const {
         const std::vector<uint8_t> bytes = test::readBytes(installer.preferences().string());
         return std::string(bytes.begin(), bytes.end());
+    }
+    std::string withLineAfterHeader(const std::string& line) const {
+        const std::string header = "programs:\t\t\t\t\t\t\t      \\\n";
+        const size_t at = kPreferences.find(header) + header.size();
+        return kPreferences.substr(0, at) + line + kPreferences.substr(at);
     }
     void writePreferences(const std::string& text) const {
         test::writeBytes(installer.preferences().string(), test::bytesOf(text));
@@ -278,6 +239,108 @@ TEST_F(PosixInstall, UninstallingWhatWasNeverInstalledIsAnError) {
     EXPECT_THROW(installer.uninstall("nothing", out), std::runtime_error);
 }
 
+TEST_F(PosixInstall, UninstallFindsItsEntryWhereverItStandsAndHoweverItIsSpaced) {
+    writePreferences(kPreferences);
+    installed();
+    installed("Vantolux Ring");  // its line goes above Atom's
+    const std::string ringLine = pack::xscreensaverProgramLine("Vantolux Ring", (folder / "vantolux-ring").string());
+    uninstalled();
+    EXPECT_EQ(preferencesText(), withLineAfterHeader(ringLine));
+    EXPECT_FALSE(fs::exists(folder / "vantolux-atom"));
+
+    // XScreenSaver's settings dialog re-tabs every entry and adds the options
+    // chosen in it; a reinstall after that keeps the record of the entry.
+    writePreferences(withLineAfterHeader("\t\t\t\tGL: \"Vantolux Ring\"\t" + (folder / "vantolux-ring").string() +
+                                         " -root --set Theme/Logo/Size=300\t\t    \\n\\\n"));
+    EXPECT_NE(installed("Vantolux Ring").find("already lists"), std::string::npos);
+    uninstalled("vantolux-ring");
+    EXPECT_EQ(preferencesText(), kPreferences);
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST_F(PosixInstall, ASaverThatAProgramsListStillNamesIsKept) {
+    // Not added by the install (no list to add to), then added by hand.
+    writePreferences("programs: maze -root\n");
+    const std::string out = installed();
+    EXPECT_NE(out.find("add this line to its programs"), std::string::npos) << out;
+    const std::string byHand = "programs: \\\n  GL: " + (folder / "vantolux-atom").string() + " -root \\n\\\n\n";
+    writePreferences(byHand);
+    const std::string kept = uninstalled();
+    EXPECT_NE(kept.find("still names " + (folder / "vantolux-atom").string()), std::string::npos) << kept;
+    EXPECT_TRUE(fs::exists(folder / "vantolux-atom"));
+    EXPECT_TRUE(fs::exists(folder / "vantolux-atom.install"));
+    EXPECT_EQ(preferencesText(), byHand);
+    // Once the entry is gone, the same uninstall finishes.
+    writePreferences("programs: maze -root\n");
+    uninstalled();
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST_F(PosixInstall, AnotherPackagesInstallIsNotTakenOverUnlessAskedTo) {
+    writePreferences(kPreferences);
+    std::ostringstream out;
+    const auto item = [&](const std::string& title, bool replace) {
+        return pack::InstallItem{saverFile, title, nullptr, replace};
+    };
+    installer.install(item("Winter", false), "vantolux-season", out);
+    try {
+        installer.install(item("Summer", false), "vantolux-season", out);
+        ADD_FAILURE() << "took over Winter's install";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("installed from another package (\"Winter\")"), std::string::npos)
+            << e.what();
+        EXPECT_NE(std::string(e.what()).find("--replace"), std::string::npos) << e.what();
+    }
+    installer.install(item("Summer", true), "vantolux-season", out);
+    // Uninstall goes by a record's name or title only.
+    EXPECT_THROW(installer.uninstall("Winter", out), std::runtime_error);
+    EXPECT_THROW(installer.uninstall("season", out), std::runtime_error);
+    installer.uninstall("Summer", out);
+    EXPECT_EQ(preferencesText(), kPreferences);
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST_F(PosixInstall, TheRecordComesFirstSoAnInstallCutShortCanBeUndone) {
+    // ~/.xscreensaver cannot be replaced: the install stops after copying the saver.
+    writePreferences(kPreferences);
+    const fs::path blocked = home / ".xscreensaver.vantolux-part" / "in-the-way";
+    fs::create_directories(blocked);
+    EXPECT_THROW(installed(), std::runtime_error);
+    ASSERT_TRUE(fs::exists(folder / "vantolux-atom"));
+    ASSERT_TRUE(fs::exists(folder / "vantolux-atom.install"));
+    EXPECT_EQ(preferencesText(), kPreferences);
+    fs::remove_all(blocked.parent_path());
+    uninstalled();
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_EQ(preferencesText(), kPreferences);
+}
+
+TEST(InstallFiles, AnEditIsMadeAgainWhenTheFileChangedMeanwhile) {
+    test::TempFile file("preferences");
+    test::writeBytes(file.path(), test::bytesOf("a\n"));
+    int calls = 0;
+    const std::optional<std::string> written = pack::editFile(file.path(), [&](const std::string& text) {
+        // The first time, another program saves the file while the edit is made.
+        if (++calls == 1) test::writeBytes(file.path(), test::bytesOf("b\n"));
+        return std::optional<std::string>(text + "x\n");
+    });
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(written, "b\nx\n");
+    EXPECT_EQ(file.read(), test::bytesOf("b\nx\n"));
+    EXPECT_FALSE(fs::exists(file.path() + ".vantolux-part"));
+}
+
+TEST(InstallFiles, AReplacementKeepsNoTemporaryCopyAndSetsThePermissions) {
+    test::TempFile file("saver");
+    test::writeBytes(file.path(), test::bytesOf("old"));
+    pack::replaceFile(file.path(), "new", fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec);
+    EXPECT_EQ(file.read(), test::bytesOf("new"));
+    EXPECT_EQ(fs::status(file.path()).permissions(), fs::perms::owner_all);
+    EXPECT_FALSE(fs::exists(file.path() + ".vantolux-part"));
+    // A folder that does not exist fails before anything is written.
+    EXPECT_THROW(pack::replaceFile(file.path() + "-missing/x", "new"), std::runtime_error);
+}
+
 // Sets an environment variable for one test and puts the old value back.
 class ScopedVariable {
 public:
@@ -307,21 +370,32 @@ TEST_F(PosixInstall, PackInstallsTheFinishedSaverUnderItsTitleAndUninstallsIt) {
     const test::ToolRun run =
         test::runTool(pack::runPack, {scene.path(), "-o", output, "--runtime", saverFile, "--install"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(test::readBytes((folder / "tiny-box").string()), test::readBytes(output));
-    const std::vector<uint8_t> xml = test::readBytes((folder / "tiny-box.xml").string());
-    EXPECT_NE(std::string(xml.begin(), xml.end()).find("<screensaver name=\"tiny-box\" _label=\"Tiny Box\">"),
+    EXPECT_EQ(test::readBytes((folder / "vantolux-tiny-box").string()), test::readBytes(output));
+    const std::vector<uint8_t> xml = test::readBytes((folder / "vantolux-tiny-box.xml").string());
+    EXPECT_NE(std::string(xml.begin(), xml.end()).find("<screensaver name=\"vantolux-tiny-box\" _label=\"Tiny Box\">"),
               std::string::npos);
-    EXPECT_NE(preferencesText().find("  GL: \"Tiny Box\" " + (folder / "tiny-box").string() + " -root \\n\\\n"),
+    EXPECT_NE(preferencesText().find("  GL: \"Tiny Box\" " + (folder / "vantolux-tiny-box").string() + " -root \\n\\\n"),
               std::string::npos);
 
     // By its title, as the install printed it, or by its installed name.
     const test::ToolRun removed = test::runTool(pack::runPack, {"--uninstall", "Tiny Box"});
     ASSERT_EQ(removed.status, 0) << removed.err;
     EXPECT_EQ(preferencesText(), kPreferences);
-    EXPECT_FALSE(fs::exists(folder / "tiny-box"));
+    EXPECT_FALSE(fs::exists(folder / "vantolux-tiny-box"));
     const test::ToolRun again = test::runTool(pack::runPack, {"--uninstall", "tiny-box"});
     EXPECT_EQ(again.status, 1);
     EXPECT_NE(again.err.find("no saver named 'tiny-box' is installed"), std::string::npos) << again.err;
+}
+
+TEST_F(PosixInstall, PackUninstallsOnlyWhatARecordNames) {
+    ScopedVariable homeVariable("HOME", home.string());
+    ScopedVariable dataVariable("XDG_DATA_HOME", (home / ".local" / "share").string());
+    installed("Vantolux");
+    ASSERT_TRUE(fs::exists(folder / "vantolux"));
+    const test::ToolRun run = test::runTool(pack::runPack, {"--uninstall", "!!!"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("no saver named '!!!' is installed"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::exists(folder / "vantolux"));
 }
 
 TEST(PackInstallArguments, AreCheckedBeforeAnythingIsDone) {
@@ -335,6 +409,8 @@ TEST(PackInstallArguments, AreCheckedBeforeAnythingIsDone) {
         {{"--uninstall", "x", "--install"}, "--uninstall takes only the name of an installed saver"},
         {{"--uninstall"}, "--uninstall needs a value"},
         {{"--uninstall", ""}, "--uninstall needs a name"},
+        {{"scene.json", "-o", "out", "--replace"}, "--replace goes with --install"},
+        {{"--uninstall", "x", "--replace"}, "--uninstall takes only the name of an installed saver"},
     };
     for (const Case& c : cases) {
         const test::ToolRun run = test::runTool(pack::runPack, c.arguments);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pack/PackCommand.h"
+#include "pack/XScreenSaverConfig.h"
 #include "platforms/x11/SaverArguments.h"
 #include "support/PackTesting.h"
 #include "support/TestSupport.h"
@@ -77,6 +78,37 @@ struct DescribedScene {
     test::ToolRun run;
     std::string text;
 };
+
+TEST(PackXScreenSaverConfig, TextIsAlwaysWellFormedXml) {
+    const std::string kReplacement = "\xef\xbf\xbd";
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"Tom & \"Jerry\" <3>", "Tom &amp; &quot;Jerry&quot; &lt;3&gt;"},
+        {"a\tb\nc\rd", "a&#9;b&#10;c&#13;d"},
+        {std::string("a\x01\x1f", 3) + std::string(1, '\0') + "b", "a" + kReplacement + kReplacement + kReplacement + "b"},
+        {"\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8c\x8d", "\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8c\x8d"},
+        {"\xff\xc3(", kReplacement + kReplacement + "("},       // stray byte, cut sequence
+        {"\xc0\xaf", kReplacement + kReplacement},               // overlong '/'
+        {"\xed\xa0\x80", kReplacement + kReplacement + kReplacement},  // a surrogate
+        {"\xef\xbf\xbe", kReplacement + kReplacement + kReplacement},  // U+FFFE
+        {"\xe2\x82", kReplacement + kReplacement},               // cut at the end
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(pack::xmlText(text), expected) << text;
+}
+
+TEST(PackXScreenSaverConfig, ATitleWithControlCharactersGivesWellFormedXml) {
+    test::TempFile scene{"scene.json"};
+    test::TempFile saver{"saver"};
+    test::TempFile xml{"saver.xml"};
+    test::writeBytes(scene.path(), test::bytesOf(R"({"theme": "Logo", "geometries": [{"primitive": {"type": "box"}}],
+        "models": [{"geometry": 0}], "playback": {"title": "Bell\u0007 & <Tab>\t"}})"));
+    const test::ToolRun run =
+        test::runTool(pack::runPack, {scene.path(), "-o", saver.path(), "--xscreensaver-config", xml.path()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<uint8_t> bytes = xml.read();
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(text.find("_label=\"Bell\xef\xbf\xbd &amp; &lt;Tab&gt;&#9;\""), std::string::npos) << text;
+    EXPECT_EQ(text.find('\x07'), std::string::npos);
+}
 
 TEST(PackXScreenSaverConfig, DefaultsAreThePackagesOwnValues) {
     const DescribedScene described(R"({"Renderer": {"Shadows": 1}, "Theme": {"Logo": {"Size": 2500, "Low": -3}}})");

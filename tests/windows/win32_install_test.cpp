@@ -10,7 +10,9 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "pack/install/Win32SaverInstaller.h"
 
@@ -29,6 +31,17 @@ std::optional<std::wstring> readValue(const wchar_t* name, DWORD* type = nullptr
         return std::nullopt;
     if (type) *type = found;
     return std::wstring(buffer);
+}
+
+std::optional<DWORD> readNumber(const wchar_t* name) {
+    DWORD number = 0, size = sizeof(number);
+    if (RegGetValueW(HKEY_CURRENT_USER, kKey, name, RRF_RT_REG_DWORD, nullptr, &number, &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    return number;
+}
+
+void writeNumber(const wchar_t* name, DWORD number) {
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, kKey, name, REG_DWORD, &number, sizeof(number)), ERROR_SUCCESS);
 }
 
 void writeValue(const wchar_t* name, const std::wstring& value, DWORD type = REG_SZ) {
@@ -54,9 +67,9 @@ protected:
         std::error_code ignored;
         fs::remove_all(root, ignored);
     }
-    std::string install(const std::string& title) {
+    std::string install(const std::string& title, bool replace = false) {
         std::ostringstream out;
-        installer.install({saver.string(), title, nullptr}, installer.installedName(title, "built"), out);
+        installer.install({saver.string(), title, nullptr, replace}, installer.installedName(title, "built"), out);
         return out.str();
     }
     std::string uninstall(const std::string& name) {
@@ -116,12 +129,113 @@ TEST_F(Win32Install, AnotherSaverChosenSinceIsLeftActive) {
     EXPECT_FALSE(fs::exists(folder() / "Atom.scr"));
 }
 
+TEST_F(Win32Install, EachInstallRecordsTheChoiceThatStoodBeforeIt) {
+    writeValue(L"SCRNSAVE.EXE", L"C:\\windows\\system32\\Ribbons.scr");
+    install("Atom");
+    writeValue(L"SCRNSAVE.EXE", L"C:\\windows\\system32\\Mystify.scr");  // chosen since
+    install("Atom");
+    uninstall("Atom");
+    EXPECT_EQ(readValue(L"SCRNSAVE.EXE"), L"C:\\windows\\system32\\Mystify.scr");
+}
+
+TEST_F(Win32Install, AnInstallMadeWhileAnotherWasActiveRestoresWhatThatOneFound) {
+    writeValue(L"SCRNSAVE.EXE", L"C:\\windows\\system32\\Ribbons.scr");
+    install("Atom");
+    install("Ring");
+    uninstall("Atom");
+    EXPECT_FALSE(fs::exists(folder() / "Atom.scr"));
+    EXPECT_EQ(readValue(L"SCRNSAVE.EXE"), (folder() / "Ring.scr").wstring());
+    uninstall("Ring");
+    EXPECT_EQ(readValue(L"SCRNSAVE.EXE"), L"C:\\windows\\system32\\Ribbons.scr");
+}
+
+// Other spellings of the installed saver's path still name it: uninstall
+// restores the earlier choice instead of deleting the active saver.
+TEST_F(Win32Install, UninstallKnowsTheSaverHoweverTheValueSpellsIt) {
+    SetEnvironmentVariableW(L"VANTOLUX_TEST_ROOT", root.wstring().c_str());
+    const std::wstring relative = L"\\Local\\Vantolux\\Screen Savers\\Atom.scr";
+    std::wstring slashes = root.wstring() + relative;
+    for (wchar_t& c : slashes) c = c == L'\\' ? L'/' : c;
+    std::wstring upper = root.wstring() + relative;
+    CharUpperBuffW(upper.data(), DWORD(upper.size()));
+    struct Spelling {
+        std::wstring text;
+        DWORD type;
+    };
+    std::vector<Spelling> spellings{{L"%VANTOLUX_TEST_ROOT%" + relative, REG_EXPAND_SZ},
+                                    {slashes, REG_SZ},
+                                    {upper, REG_SZ}};
+    for (const Spelling& spelling : spellings) {
+        writeValue(L"SCRNSAVE.EXE", L"C:\\windows\\system32\\Ribbons.scr");
+        install("Atom");
+        writeValue(L"SCRNSAVE.EXE", spelling.text, spelling.type);
+        const std::string out = uninstall("Atom");
+        EXPECT_EQ(readValue(L"SCRNSAVE.EXE"), L"C:\\windows\\system32\\Ribbons.scr") << out;
+        EXPECT_FALSE(fs::exists(folder() / "Atom.scr"));
+    }
+    // An 8.3 name, where the file system gives one.
+    install("Atom");
+    wchar_t shortName[MAX_PATH];
+    const DWORD length = GetShortPathNameW((folder() / "Atom.scr").c_str(), shortName, MAX_PATH);
+    if (length > 0 && length < MAX_PATH && std::wstring(shortName) != (folder() / "Atom.scr").wstring()) {
+        writeValue(L"SCRNSAVE.EXE", shortName);
+        uninstall("Atom");
+        EXPECT_EQ(readValue(L"SCRNSAVE.EXE"), L"C:\\windows\\system32\\Ribbons.scr");
+        EXPECT_FALSE(fs::exists(folder() / "Atom.scr"));
+    }
+}
+
+TEST_F(Win32Install, TheSaverThatScrnsaveExeNamesIsNeverRemoved) {
+    install("Atom");
+    // A record whose earlier choice is this saver itself.
+    const fs::path record = folder() / "Atom.install";
+    std::ifstream in(record);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const std::string saverJson = "\"SCRNSAVE.EXE\": null";
+    ASSERT_NE(text.find(saverJson), std::string::npos) << text;
+    std::string path = (folder() / "Atom.scr").string();
+    std::string escaped;
+    for (char c : path) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    text.replace(text.find(saverJson), saverJson.size(),
+                 "\"SCRNSAVE.EXE\": {\"type\": \"REG_SZ\", \"value\": \"" + escaped + "\"}");
+    std::ofstream(record, std::ios::binary | std::ios::trunc) << text;
+
+    const std::string out = uninstall("Atom");
+    EXPECT_TRUE(fs::exists(folder() / "Atom.scr")) << out;
+    EXPECT_TRUE(fs::exists(record));
+    EXPECT_NE(out.find("still names"), std::string::npos) << out;
+}
+
+TEST_F(Win32Install, AScreenSaveActiveOfAnotherTypeIsRestoredAsThatType) {
+    writeNumber(L"ScreenSaveActive", 0);
+    install("Atom");
+    EXPECT_EQ(readValue(L"ScreenSaveActive"), L"1");
+    uninstall("Atom");
+    EXPECT_EQ(readNumber(L"ScreenSaveActive"), DWORD(0));
+}
+
+TEST_F(Win32Install, AnotherPackagesInstallIsNotTakenOverUnlessAskedTo) {
+    std::ostringstream out;
+    installer.install({saver.string(), "Winter", nullptr, false}, "Season", out);
+    EXPECT_THROW(installer.install({saver.string(), "Summer", nullptr, false}, "Season", out), std::runtime_error);
+    installer.install({saver.string(), "Summer", nullptr, true}, "Season", out);
+    EXPECT_THROW(installer.uninstall("Winter", out), std::runtime_error);
+    installer.uninstall("Summer", out);
+    EXPECT_FALSE(fs::exists(folder() / "Season.scr"));
+}
+
 TEST_F(Win32Install, NamesComeFromTheTitleAndAreSafeFileNames) {
     EXPECT_EQ(installer.installedName("Vantolux: Atom?", "x"), "Vantolux Atom");
     EXPECT_EQ(installer.installedName("..\\..\\Windows\\evil", "x"), "Windows evil");
     EXPECT_EQ(installer.installedName("con", "x"), "con saver");
     EXPECT_EQ(installer.installedName("***", "logo-saver"), "logo-saver");
     EXPECT_EQ(installer.installedName("", ""), "Vantolux");
+    // "Зима 2024" and "Лето 2024" stay apart.
+    const std::string winter = installer.installedName("\xd0\x97\xd0\xb8\xd0\xbc\xd0\xb0 2024", "x");
+    const std::string summer = installer.installedName("\xd0\x9b\xd0\xb5\xd1\x82\xd0\xbe 2024", "x");
+    EXPECT_NE(winter, summer);
+    EXPECT_EQ(winter.rfind("2024 ", 0), 0u) << winter;
 }
 
 TEST_F(Win32Install, UninstallingWhatWasNeverInstalledIsAnError) {

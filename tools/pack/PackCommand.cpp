@@ -1,5 +1,6 @@
 #include "pack/PackCommand.h"
 #include "pack/XScreenSaverConfig.h"
+#include "pack/install/InstallFiles.h"
 #include "pack/install/SaverInstaller.h"
 
 #include <filesystem>
@@ -14,7 +15,7 @@ namespace vantolux::pack {
 
 const char* const kPackUsage =
     "usage: vantolux-pack SCENE.json|MODEL.gltf|MODEL.glb -o OUT [--runtime EXE | --saver] [--raw]\n"
-    "                     [--sync-flush] [--xscreensaver-config XML] [--install]\n"
+    "                     [--sync-flush] [--xscreensaver-config XML] [--install [--replace]]\n"
     "       vantolux-pack --uninstall NAME\n"
     "  -o OUT         where to write the result\n"
     "  --runtime EXE  write a copy of EXE with the package container appended\n"
@@ -25,6 +26,7 @@ const char* const kPackUsage =
     "                 (sliders and check boxes that pass --set to it)\n"
     "  --install      install the saver (with --runtime or --saver) for this user and make the system use it\n"
     "                 (Windows: the active screen saver; Linux: in XScreenSaver's list)\n"
+    "  --replace      let --install take the place of another package's saver of the same name\n"
     "  --uninstall NAME  undo the install of the saver NAME (its title or installed name)\n"
     "  glTF input only (the file becomes the whole scene):\n"
     "  --theme logo|movie|dynamics  (default logo)   --fps N  (default 30)\n"
@@ -33,8 +35,9 @@ const char* const kPackUsage =
 
 namespace {
 
+// Paths given on the command line are UTF-8 on every system.
 std::vector<uint8_t> readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(utf8Path(path), std::ios::binary);
     if (!in) throw std::runtime_error("cannot read '" + path + "'");
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) throw std::runtime_error("cannot read '" + path + "'");
@@ -44,12 +47,12 @@ std::vector<uint8_t> readBytes(const std::string& path) {
 // Written under a temporary name and renamed at the end, so a failure never
 // leaves a partial file (or a damaged earlier one) behind.
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    const std::string temporary = path + ".part";
+    const std::filesystem::path temporary = utf8Path(path + ".part");
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     out.close();
     std::error_code error;
-    if (out) std::filesystem::rename(temporary, path, error);
+    if (out) std::filesystem::rename(temporary, utf8Path(path), error);
     if (!out || error) {
         std::filesystem::remove(temporary, error);
         throw std::runtime_error("cannot write '" + path + "'");
@@ -60,7 +63,8 @@ void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 std::string bundledRuntime() {
     const std::filesystem::path folder = runningProgramFolder();
     const std::filesystem::path runtime = findRuntimeNear(folder);
-    if (!runtime.empty()) return runtime.string();
+    // Handed on as UTF-8, like the paths of the command line.
+    if (!runtime.empty()) return reinterpret_cast<const char*>(runtime.u8string().c_str());
     std::string places;
     for (const std::filesystem::path& candidate : runtimeCandidates(folder))
         places += (places.empty() ? "" : " or ") + candidate.string();
@@ -94,6 +98,8 @@ std::optional<PackOptions> parsePackArguments(const std::vector<std::string>& ar
             options.saver = true;
         } else if (a == "--install") {
             options.install = true;
+        } else if (a == "--replace") {
+            options.replace = true;
         } else if (isGltfOption(a)) {
             std::string v;
             if (!value(v)) return std::nullopt;
@@ -114,7 +120,7 @@ std::optional<PackOptions> parsePackArguments(const std::vector<std::string>& ar
     }
     if (options.help) return options;
     if (!options.uninstall.empty()) {
-        if (!options.scene.empty() || !options.output.empty() || options.install)
+        if (!options.scene.empty() || !options.output.empty() || options.install || options.replace)
             error = "--uninstall takes only the name of an installed saver";
         return error.empty() ? std::optional<PackOptions>(options) : std::nullopt;
     }
@@ -126,6 +132,7 @@ std::optional<PackOptions> parsePackArguments(const std::vector<std::string>& ar
     else if (options.saver && options.raw) error = "--raw and --saver do not go together";
     else if (options.install && options.runtime.empty() && !options.saver)
         error = "--install needs a finished saver (--runtime EXE) or --saver";
+    else if (options.replace && !options.install) error = "--replace goes with --install";
     if (!error.empty()) return std::nullopt;
     return options;
 }
@@ -153,7 +160,7 @@ int runPack(const std::vector<std::string>& arguments, std::ostream& out, std::o
     if (!options->uninstall.empty()) {
         try {
             const std::unique_ptr<SaverInstaller> installer = makeSaverInstaller();
-            installer->uninstall(installer->installedName(options->uninstall, options->uninstall), out);
+            installer->uninstall(options->uninstall, out);
         } catch (const std::exception& e) {
             err << "vantolux-pack: " << e.what() << "\n";
             return kExitBadInput;
@@ -163,12 +170,12 @@ int runPack(const std::vector<std::string>& arguments, std::ostream& out, std::o
     try {
         AuthoredScene scene;
         try {
-            if (gltf::isGltfFile(options->scene)) {
-                gltf::loadGltfScene(options->scene, gltfSceneOptions(options->gltfOptions), scene);
+            if (gltf::isGltfFile(utf8Path(options->scene))) {
+                gltf::loadGltfScene(utf8Path(options->scene), gltfSceneOptions(options->gltfOptions), scene);
             } else {
                 if (!options->gltfOptions.empty())
                     throw std::runtime_error(options->gltfOptions.front().first + " applies to glTF input only");
-                loadSceneFile(options->scene, scene);
+                loadSceneFile(utf8Path(options->scene), scene);
             }
         } catch (const std::exception& e) {
             err << options->scene << ": " << e.what() << "\n";
@@ -180,7 +187,7 @@ int runPack(const std::vector<std::string>& arguments, std::ostream& out, std::o
         const std::vector<uint8_t> package = packageBytes(scene);
         std::string xml;
         if (!options->xscreensaverConfig.empty())
-            xml = xscreensaverConfig(package, std::filesystem::path(options->output).filename().string());
+            xml = xscreensaverConfig(package, pathText(utf8Path(options->output).filename()));
         // The installer is made first too: an environment it cannot use
         // stops the run before anything is written.
         const std::unique_ptr<SaverInstaller> installer = options->install ? makeSaverInstaller() : nullptr;
@@ -190,15 +197,17 @@ int runPack(const std::vector<std::string>& arguments, std::ostream& out, std::o
         if (!runtimePath.empty()) {
             // The result is a program like the runtime: keep its permissions.
             // (Set after the rename; the file is complete either way.)
-            std::filesystem::permissions(options->output, std::filesystem::status(runtimePath).permissions());
+            std::filesystem::permissions(utf8Path(options->output),
+                                         std::filesystem::status(utf8Path(runtimePath)).permissions());
         }
         if (!options->xscreensaverConfig.empty())
             writeBytes(options->xscreensaverConfig, std::vector<uint8_t>(xml.begin(), xml.end()));
         if (installer) {
             const std::string& title = scene.tables.playback.title;
             const InstallItem item{options->output, title,
-                                   [&](const std::string& program) { return xscreensaverConfig(package, program); }};
-            installer->install(item, installer->installedName(title, std::filesystem::path(options->output).stem().string()),
+                                   [&](const std::string& program) { return xscreensaverConfig(package, program); },
+                                   options->replace};
+            installer->install(item, installer->installedName(title, pathText(utf8Path(options->output).stem())),
                                out);
         }
     } catch (const std::exception& e) {

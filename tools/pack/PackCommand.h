@@ -19,6 +19,7 @@ struct PackOptions {
     bool help = false;
     std::string xscreensaverConfig;  // where to write an XScreenSaver description, if anywhere
     bool install = false;            // install the finished saver for this user
+    bool replace = false;            // let the install take over another package's install of the same name
     std::string uninstall;           // the installed saver to take out again (no scene then)
     // glTF input only.
     std::vector<std::pair<std::string, std::string>> gltfOptions;  // option, value as given

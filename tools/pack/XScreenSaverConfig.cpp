@@ -15,19 +15,62 @@ namespace {
 // The frame-rate slider's top, unless the package's own value is higher.
 constexpr int32_t kMaxFpsSliderTop = 120;
 
-std::string escaped(const std::string& text) {
+// The length of the UTF-8 sequence at `at` that XML allows, or 0: no
+// overlong forms, surrogates, code points past U+10FFFF, U+FFFE or U+FFFF.
+size_t validSequence(const std::string& text, size_t at) {
+    const auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    const unsigned lead = byte(at);
+    const size_t length = lead < 0x80 ? 1 : lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3
+                          : lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
+    if (length == 0) return 0;
+    uint32_t code = length == 1 ? lead : lead & (0x3f >> (length - 1));
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xc0) != 0x80) return 0;
+        code = (code << 6) | (byte(at + i) & 0x3f);
+    }
+    static const uint32_t kLowest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kLowest[length] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff) || code == 0xfffe ||
+        code == 0xffff)
+        return 0;
+    return length;
+}
+
+} // namespace
+
+std::string xmlText(const std::string& text) {
+    static const char kReplacement[] = "\xef\xbf\xbd";
     std::string out;
-    for (char c : text) {
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        const size_t length = validSequence(text, i);
+        if (length == 0) {
+            out += kReplacement;
+            ++i;
+            continue;
+        }
+        if (length > 1) {
+            out.append(text, i, length);
+            i += length;
+            continue;
+        }
+        ++i;
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
-        default: out += c;
+        case '\t': out += "&#9;"; break;
+        case '\n': out += "&#10;"; break;
+        case '\r': out += "&#13;"; break;
+        default: out += static_cast<unsigned char>(c) < 0x20 ? std::string(kReplacement) : std::string(1, c);
         }
     }
     return out;
 }
+
+namespace {
+
+std::string escaped(const std::string& text) { return xmlText(text); }
 
 std::string idOf(const std::string& path) {
     std::string id;

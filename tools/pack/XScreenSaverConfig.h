@@ -11,6 +11,12 @@ namespace vantolux::pack {
 // the chosen value, and -root to draw where XScreenSaver says. Defaults are
 // the package's own values. Throws when a setting's name is not one plain
 // word (letters, digits, '_', '-', '.', and '/' between names).
+// Text for an XML attribute or element: markup characters escaped, tab and
+// line ends as references (so that an attribute keeps them), and control
+// characters (which XML 1.0 cannot carry, not even as references) and bytes
+// that are not UTF-8 replaced by U+FFFD.
+std::string xmlText(const std::string& text);
+
 std::string xscreensaverConfig(const std::vector<uint8_t>& package, const std::string& program);
 
 } // namespace vantolux::pack

@@ -6,6 +6,8 @@
 // descriptions only from its system folder, so the description is kept next
 // to the saver and the tool says how to copy it there. A desktop entry in
 // $XDG_DATA_HOME/applications/screensavers lists it for MATE and Xfce.
+// Installed names start with "vantolux-", so that neither the saver nor its
+// description can take the name of one of XScreenSaver's own.
 #include <filesystem>
 
 #include "pack/install/SaverInstaller.h"
@@ -18,7 +20,7 @@ public:
 
     std::string installedName(const std::string& title, const std::string& fallback) const override;
     void install(const InstallItem& item, const std::string& name, std::ostream& out) override;
-    void uninstall(const std::string& name, std::ostream& out) override;
+    void uninstall(const std::string& nameOrTitle, std::ostream& out) override;
 
     std::filesystem::path folder() const { return dataHome_ / "vantolux" / "savers"; }
     std::filesystem::path preferences() const { return home_ / ".xscreensaver"; }

@@ -17,6 +17,8 @@ struct InstallItem {
     // The XScreenSaver description of the saver under a program name
     // (POSIX only; may throw for settings it cannot offer).
     std::function<std::string(const std::string& program)> describe;
+    // Take over an install of the same name made from another package.
+    bool replace = false;
 };
 
 class SaverInstaller {
@@ -28,10 +30,13 @@ public:
     virtual std::string installedName(const std::string& title, const std::string& fallback) const = 0;
     // Copies the saver in, makes the system use it, prints each change on
     // `out`. Installing again replaces the files and changes nothing twice.
-    // Throws std::runtime_error naming what failed.
+    // An install of `name` made from a package of another title is refused
+    // unless `item.replace`. Throws std::runtime_error naming what failed.
     virtual void install(const InstallItem& item, const std::string& name, std::ostream& out) = 0;
-    // Undoes what the install of `name` recorded, printing each change.
-    virtual void uninstall(const std::string& name, std::ostream& out) = 0;
+    // Undoes what the install recorded, printing each change. `nameOrTitle`
+    // is the installed name or the package's title; only an install with a
+    // record is undone.
+    virtual void uninstall(const std::string& nameOrTitle, std::ostream& out) = 0;
 };
 
 // The installer of the platform the tool was built for, with its folders from
@@ -43,5 +48,10 @@ std::unique_ptr<SaverInstaller> makeSaverInstaller();
 // `replacement`. Leading and trailing
 // replacements, spaces and dots go; the result has at most 64 characters.
 std::string sanitisedName(const std::string& text, const std::string& allowed, char replacement);
+
+// What sets the installed name of `title` apart from other titles that cut
+// down to the same name: for a title with characters beyond ASCII, six hex
+// digits of a hash of the whole title (the same on every run); else nothing.
+std::string distinctNameSuffix(const std::string& title);
 
 } // namespace vantolux::pack

@@ -3,8 +3,8 @@
 // Savers (Windows has no per-user folder of its own for screen savers, and the
 // system folders need an administrator) and made the active screen saver
 // through HKCU\Control Panel\Desktop: SCRNSAVE.EXE names it, ScreenSaveActive
-// is "1". The values found before are recorded next to the saver, so
-// --uninstall puts them back.
+// is "1". The values found before each install are recorded next to the
+// saver, before anything is changed, so --uninstall puts them back.
 #include <filesystem>
 
 #include "pack/install/SaverInstaller.h"
@@ -21,7 +21,7 @@ public:
 
     std::string installedName(const std::string& title, const std::string& fallback) const override;
     void install(const InstallItem& item, const std::string& name, std::ostream& out) override;
-    void uninstall(const std::string& name, std::ostream& out) override;
+    void uninstall(const std::string& nameOrTitle, std::ostream& out) override;
 
     const std::filesystem::path& folder() const { return folder_; }
 

@@ -1,32 +1,50 @@
 #pragma once
-// The one edit `vantolux-pack --install` makes to ~/.xscreensaver: a line
-// added to its `programs:` list, right after the line that starts the list,
-// and taken out again on uninstall. Every other byte stays as it was.
-#include <optional>
+// The edits `vantolux-pack --install` makes to ~/.xscreensaver: an entry
+// added to its `programs:` list and taken out again on uninstall. The file is
+// read the way XScreenSaver reads it: a line ending in a backslash right
+// before its LF goes on in the next one (a CR LF end does not), the setting
+// name is matched without regard to case, the last `programs:` setting is the
+// one that counts, and the list's entries are separated by `\n`. Entries are
+// found by the program they run, however the file was spaced or reordered
+// since (XScreenSaver's settings dialog rewrites it). Every byte outside the
+// entry added or taken out stays as it was.
+#include <cstddef>
 #include <string>
 
 namespace vantolux::pack {
 
-// A physical line of the programs list for a GL saver: `  GL: "LABEL" COMMAND \n\`
-// and the file's own line end. Quotes, backslashes and control characters
-// are left out of the label.
-std::string xscreensaverProgramLine(const std::string& label, const std::string& command, const std::string& lineEnd);
+// The physical line of a programs entry for a GL saver:
+// `  GL: "LABEL" COMMAND -root \n\` and an LF (XScreenSaver continues only
+// lines that end in LF). Quotes, backslashes and control characters are left
+// out of the label.
+std::string xscreensaverProgramLine(const std::string& label, const std::string& command);
 
 struct ProgramsEdit {
-    std::string text;      // the file with the line added
-    std::string header;    // the physical line (with its end) the new line follows
-    std::string line;      // the line added, with its line end
-    std::string problem;   // why nothing was added (text unchanged), or empty
+    std::string text;             // the file with the entry added
+    std::string line;             // the line added (empty when nothing was)
+    std::string problem;          // why nothing was added (text unchanged), or empty
+    bool alreadyListed = false;   // the list already runs COMMAND (then `problem` says so)
 };
 
-// Adds the entry for LABEL/COMMAND after the line that starts the programs
-// list. Refuses (sets `problem`) when there is no such line, or when the list
-// does not go on past its first line (nothing can be added without changing
-// another line), or when a line running COMMAND is already there.
+// Adds the entry for LABEL/COMMAND to the list of the last `programs:`
+// setting, as a line of its own between two entries (or before the first
+// when the setting's line holds none). Refuses (sets `problem`) when there is
+// no list, when it has no such place (a new line would change another one),
+// or when an entry already runs COMMAND.
 ProgramsEdit addXScreenSaverProgram(const std::string& text, const std::string& label, const std::string& command);
 
-// Takes out `line` where it follows `header`; nothing when it is not there.
-std::optional<std::string> removeXScreenSaverProgram(const std::string& text, const std::string& header,
-                                                     const std::string& line);
+struct ProgramsRemoval {
+    std::string text;    // the file without those entries
+    size_t removed = 0;  // how many entries were taken out
+};
+
+// Takes out every entry, in every `programs:` setting, whose program (the
+// command's first word) is PROGRAM. A line that held only such an entry goes
+// whole.
+ProgramsRemoval removeXScreenSaverPrograms(const std::string& text, const std::string& program);
+
+// How many entries of any `programs:` setting, enabled or not, have PATH as
+// one of their command's words.
+size_t xscreensaverEntriesNaming(const std::string& text, const std::string& path);
 
 } // namespace vantolux::pack

@@ -1,0 +1,10 @@
+// POSIX systems hand the arguments over as the bytes they were given.
+#include "pack/CommandLine.h"
+
+namespace vantolux::pack {
+
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+} // namespace vantolux::pack
