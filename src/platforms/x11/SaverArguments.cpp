@@ -11,6 +11,8 @@ const char* const kSaverUsage =
     "usage: vantolux [/s | /t | /p WINDOW | /c | /a]            Windows screen-saver switches\n"
     "       vantolux -root | -window-id WINDOW                  draw into an X window\n"
     "       vantolux -window                                    play in a window of its own\n"
+    "       vantolux --wayland /s | --wallpaper                   on a Wayland compositor; the wallpaper\n"
+    "                                                          stays under every window until ended\n"
     "       vantolux --set PATH=VALUE [PATH=VALUE ...] [switch]  store integer settings\n"
     "WINDOW is decimal or 0x-hex. XSCREENSAVER_WINDOW names the window to draw into.\n";
 
@@ -71,6 +73,10 @@ SaverInvocation parseSaverArguments(const std::vector<std::string>& arguments, c
             }
         } else if (argument == "-window" || argument == "--window") {
             invocation.ownWindow = true;
+        } else if (argument == "--wayland") {
+            invocation.wayland = true;
+        } else if (argument == "--wallpaper") {
+            invocation.wallpaper = true;
         } else if (argument == "-root" || argument == "--root") {
             root = true;
         } else if (argument == "-window-id" || argument == "--window-id") {
@@ -86,6 +92,14 @@ SaverInvocation parseSaverArguments(const std::vector<std::string>& arguments, c
         }
     }
 
+    if (invocation.wallpaper) {
+        if (invocation.ownWindow || root || windowId) {
+            invocation.error = "--wallpaper draws on Wayland outputs, not in an X window";
+            return invocation;
+        }
+        invocation.commandLine = {RunMode::FullScreen, 0};
+        return invocation;
+    }
     if (invocation.ownWindow) {
         invocation.commandLine = {RunMode::Preview, rootWindow};
         return invocation;
