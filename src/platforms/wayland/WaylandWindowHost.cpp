@@ -173,24 +173,24 @@ void WaylandWindowHost::outputsChanged() {
 
 void WaylandWindowHost::outputRemoving(WaylandOutput& output) { destroySurface(output); }
 
-void WaylandWindowHost::layOut() {
+std::vector<MonitorRect> WaylandWindowHost::plannedLayout() const {
+    std::vector<MonitorRect> parts;
     int64_t x = 0;
-    for (auto& output : connection_.outputs()) {
-        output->part = {};
+    for (const auto& output : connection_.outputs()) {
         if (!output->showing()) continue;
-        output->part = {int32_t(x), 0, output->bufferWidth(), output->bufferHeight()};
+        parts.push_back({int32_t(x), 0, output->bufferWidth(), output->bufferHeight()});
         x += output->bufferWidth();
     }
+    return parts;
 }
 
 std::vector<MonitorRect> WaylandWindowHost::monitors() {
     // The parts are laid out here, so the frame's layout and what is copied
     // from it change together: when the shell reads the monitors again.
-    layOut();
-    std::vector<MonitorRect> parts;
-    for (const auto& output : connection_.outputs())
-        if (output->part.width > 0) parts.push_back(output->part);
-    return parts;
+    reported_ = plannedLayout();
+    size_t next = 0;
+    for (auto& output : connection_.outputs()) output->part = output->showing() ? reported_[next++] : MonitorRect{};
+    return reported_;
 }
 
 DisplayModeSettings WaylandWindowHost::primaryMode() const {
@@ -380,8 +380,9 @@ bool WaylandWindowHost::dispatchNextMessage(uint32_t& message, uintptr_t& wParam
             message = kWmPowerBroadcast;
             sendMessage(window_, kWmPowerBroadcast, kPbtPowerSettingChange, reinterpret_cast<intptr_t>(&setting));
         }
-        // With every output off the views stay as they were until one is back.
-        if (!off) {
+        // With every output off the views stay as they were until one is
+        // back; compositors repeat sizes and descriptions that did not change.
+        if (!off && plannedLayout() != reported_) {
             message = kWmDisplayChange;
             sendMessage(window_, kWmDisplayChange, 32, makePointParam(size_.width, size_.height));
         }

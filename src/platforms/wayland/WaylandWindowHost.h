@@ -87,7 +87,7 @@ private:
     void createSurface(WaylandOutput& output);
     void createEglSurface(WaylandOutput& output);
     void destroySurface(WaylandOutput& output);
-    void layOut();
+    std::vector<MonitorRect> plannedLayout() const;
     bool frameWanted() const;
     bool anyPowered() const;
     void queue(uint32_t message, uintptr_t wParam, intptr_t lParam);
@@ -111,6 +111,7 @@ private:
     uint32_t enterSerial_ = 0;
     WaylandOutput* pointerOutput_ = nullptr;
     std::deque<Queued> queued_;
+    std::vector<MonitorRect> reported_;  // the layout the shell last read
     std::string failure_;
     Clock::duration framePeriod_;
     Clock::time_point nextFrame_;
