@@ -30,16 +30,6 @@ int fail(const std::string& why) {
 
 } // namespace
 
-bool wantsWayland(const SaverInvocation& invocation, const char* waylandDisplay, const char* xDisplay) {
-    if (invocation.wallpaper) return true;
-    // An X window named or asked for keeps its meaning whatever else is said.
-    if (invocation.drawIntoWindow || invocation.ownWindow) return false;
-    if (invocation.wayland) return true;
-    const bool wayland = waylandDisplay && *waylandDisplay;
-    const bool x11 = xDisplay && *xDisplay;
-    return wayland && !x11;
-}
-
 int runOnWayland(const SaverInvocation& invocation, const std::string& programPath, SettingsFolderStore& store) {
     const RunMode mode = invocation.commandLine.mode;
     if (!invocation.wallpaper && mode != RunMode::FullScreen && mode != RunMode::Test)

@@ -119,4 +119,14 @@ SaverInvocation parseSaverArguments(const std::vector<std::string>& arguments, c
     return invocation;
 }
 
+bool wantsWayland(const SaverInvocation& invocation, const char* waylandDisplay, const char* xDisplay) {
+    if (invocation.wallpaper) return true;
+    // An X window named or asked for keeps its meaning whatever else is said.
+    if (invocation.drawIntoWindow || invocation.ownWindow) return false;
+    if (invocation.wayland) return true;
+    const bool wayland = waylandDisplay && *waylandDisplay;
+    const bool x11 = xDisplay && *xDisplay;
+    return wayland && !x11;
+}
+
 } // namespace vantolux

@@ -37,6 +37,12 @@ struct SaverInvocation {
 SaverInvocation parseSaverArguments(const std::vector<std::string>& arguments, const char* xscreensaverWindow,
                                     uintptr_t rootWindow);
 
+// Whether this start belongs on Wayland: --wallpaper, or --wayland, or a
+// Wayland session (WAYLAND_DISPLAY) without an X display (DISPLAY), unless
+// an X window is named (-root, -window-id, XSCREENSAVER_WINDOW) or a window
+// of its own is asked for: those keep meaning X11.
+bool wantsWayland(const SaverInvocation& invocation, const char* waylandDisplay, const char* xDisplay);
+
 // A window identifier in decimal or 0x-hex; false unless the whole text is one.
 bool parseWindowId(const std::string& text, uintptr_t& window);
 

@@ -4,7 +4,9 @@
 // the saver is added to the programs list of ~/.xscreensaver. XScreenSaver
 // runs the command lines of that list; its settings dialog reads
 // descriptions only from its system folder, so the description is kept next
-// to the saver and the tool says how to copy it there.
+// to the saver and the tool says how to copy it there. In a Wayland session
+// it also prints the swayidle and hypridle lines that start the saver when
+// idle; it edits no idle daemon's configuration.
 #include <filesystem>
 
 #include "pack/install/SaverInstaller.h"
@@ -13,7 +15,7 @@ namespace vantolux::pack {
 
 class PosixSaverInstaller : public SaverInstaller {
 public:
-    PosixSaverInstaller(std::filesystem::path home, std::filesystem::path dataHome);
+    PosixSaverInstaller(std::filesystem::path home, std::filesystem::path dataHome, bool waylandSession = false);
 
     std::string installedName(const std::string& title, const std::string& fallback) const override;
     void install(const InstallItem& item, const std::string& name, std::ostream& out) override;
@@ -25,6 +27,12 @@ public:
 private:
     std::filesystem::path home_;
     std::filesystem::path dataHome_;
+    bool waylandSession_;
 };
+
+// The lines that start `saver` on Wayland when the session is idle: for
+// swayidle, for hypridle, and the live-wallpaper command. The path is quoted
+// for the shell the daemons run their commands with.
+std::string waylandIdleLines(const std::string& saver);
 
 } // namespace vantolux::pack
