@@ -70,6 +70,18 @@ constexpr uint8_t kConsoleDisplayState[16] = {0x56, 0x95, 0xE6, 0x6F, 0x4A, 0x70
 constexpr uint32_t kDisplayStateOff = 0;
 constexpr uint32_t kDisplayStateOn = 1;
 
+// The display-state notice as Windows hands it to a window that registered
+// for it; hosts of other systems build it from their own power reports.
+constexpr PowerBroadcastSetting displayStateSetting(bool off) {
+    PowerBroadcastSetting setting{};
+    for (int i = 0; i < 16; ++i) setting.setting[i] = kConsoleDisplayState[i];
+    setting.dataLength = sizeof(uint32_t);
+    const uint32_t state = off ? kDisplayStateOff : kDisplayStateOn;
+    // Little-endian, as the DWORD lies in memory on every target.
+    for (int i = 0; i < 4; ++i) setting.data[i] = uint8_t(state >> (8 * i));
+    return setting;
+}
+
 // WM_SIZE wParam: the window was minimised.
 constexpr uint32_t kSizeMinimized = 1;
 

@@ -141,6 +141,32 @@ TEST_F(PosixInstall, PutsTheSaverAndItsDescriptionInTheUsersFolderAndListsIt) {
     EXPECT_TRUE(fs::exists(folder / "vantolux-atom.install"));
 }
 
+TEST_F(PosixInstall, InAWaylandSessionPrintsTheIdleDaemonLinesAndEditsNoMore) {
+    writePreferences(kPreferences);
+    const std::string plain = installed();
+    EXPECT_EQ(plain.find("swayidle"), std::string::npos) << plain;
+    uninstalled();
+
+    pack::PosixSaverInstaller wayland{home, home / ".local" / "share", true};
+    std::ostringstream out;
+    pack::InstallItem item{saverFile, "Vantolux Atom",
+                           [](const std::string& program) { return "<screensaver name=\"" + program + "\"/>\n"; }};
+    wayland.install(item, wayland.installedName("Vantolux Atom", "saver"), out);
+    const std::string saverCopy = (folder / "vantolux-atom").string();
+    EXPECT_NE(out.str().find("exec swayidle timeout 600 \"'" + saverCopy + "' --wayland /s\""), std::string::npos)
+        << out.str();
+    EXPECT_NE(out.str().find("on-timeout = '" + saverCopy + "' --wayland /s }"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("'" + saverCopy + "' --wallpaper"), std::string::npos) << out.str();
+    // The record holds what the X11 install changed, nothing of the idle daemons.
+    const std::vector<uint8_t> record = test::readBytes((folder / "vantolux-atom.install").string());
+    EXPECT_EQ(std::string(record.begin(), record.end()).find("idle"), std::string::npos);
+}
+
+TEST(WaylandIdleLines, QuoteThePathForTheShell) {
+    const std::string lines = pack::waylandIdleLines("/home/o'neil/my savers/atom");
+    EXPECT_NE(lines.find("'/home/o'\\''neil/my savers/atom' --wayland /s"), std::string::npos) << lines;
+}
+
 TEST_F(PosixInstall, InstallingAgainChangesNothingTwice) {
     writePreferences(kPreferences);
     installed();

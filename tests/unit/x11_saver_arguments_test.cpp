@@ -99,6 +99,51 @@ TEST(SaverArguments, UsageErrorsAreReported) {
     }
 }
 
+TEST(SaverArguments, WallpaperRunsFullScreenAndWantsNoXWindow) {
+    const SaverInvocation wallpaper = parseSaverArguments({"--wallpaper"}, "0x400003", kRoot);
+    EXPECT_TRUE(wallpaper.error.empty()) << wallpaper.error;
+    EXPECT_TRUE(wallpaper.wallpaper);
+    EXPECT_EQ(wallpaper.commandLine.mode, RunMode::FullScreen);
+    EXPECT_FALSE(wallpaper.drawIntoWindow);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--wallpaper", "-root"}, {"-window-id", "0x5", "--wallpaper"}, {"--wallpaper", "-window"}})
+        EXPECT_FALSE(parseSaverArguments(arguments, nullptr, kRoot).error.empty()) << arguments[0] << arguments[1];
+}
+
+struct PlatformCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* xscreensaverWindow;
+    const char* waylandDisplay;
+    const char* xDisplay;
+    bool wayland;
+};
+
+class PlatformCases : public ::testing::TestWithParam<PlatformCase> {};
+
+TEST_P(PlatformCases, WaylandOnlyWhereNoXWindowIsMeant) {
+    const PlatformCase& c = GetParam();
+    const SaverInvocation invocation = parseSaverArguments(c.arguments, c.xscreensaverWindow, kRoot);
+    ASSERT_TRUE(invocation.error.empty()) << invocation.error;
+    EXPECT_EQ(wantsWayland(invocation, c.waylandDisplay, c.xDisplay), c.wayland);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Platforms, PlatformCases,
+    ::testing::Values(PlatformCase{"WaylandSessionAlone", {"/s"}, nullptr, "wayland-0", nullptr, true},
+                      PlatformCase{"EmptyXDisplay", {"/s"}, nullptr, "wayland-0", "", true},
+                      PlatformCase{"XwaylandBesideIt", {"/s"}, nullptr, "wayland-0", ":0", false},
+                      PlatformCase{"AskedForBesideX", {"--wayland", "/s"}, nullptr, "wayland-0", ":0", true},
+                      PlatformCase{"XOnly", {"/s"}, nullptr, nullptr, ":0", false},
+                      PlatformCase{"EmptyWaylandDisplay", {"/s"}, nullptr, "", nullptr, false},
+                      PlatformCase{"RootIsX11", {"-root"}, nullptr, "wayland-0", nullptr, false},
+                      PlatformCase{"RootWinsOverWayland", {"--wayland", "-root"}, nullptr, "wayland-0", nullptr, false},
+                      PlatformCase{"WindowIdIsX11", {"-window-id", "0x5"}, nullptr, "wayland-0", nullptr, false},
+                      PlatformCase{"XScreenSaverWindowIsX11", {}, "0x400003", "wayland-0", nullptr, false},
+                      PlatformCase{"OwnWindowIsX11", {"-window"}, nullptr, "wayland-0", nullptr, false},
+                      PlatformCase{"WallpaperAlways", {"--wallpaper"}, nullptr, nullptr, ":0", true}),
+    [](const ::testing::TestParamInfo<PlatformCase>& info) { return std::string(info.param.name); });
+
 struct EventCase {
     const char* name;
     X11Input input;

@@ -11,6 +11,8 @@ const char* const kSaverUsage =
     "usage: vantolux [/s | /t | /p WINDOW | /c | /a]            Windows screen-saver switches\n"
     "       vantolux -root | -window-id WINDOW                  draw into an X window\n"
     "       vantolux -window                                    play in a window of its own\n"
+    "       vantolux --wayland /s | --wallpaper                   on a Wayland compositor; the wallpaper\n"
+    "                                                          stays under every window until ended\n"
     "       vantolux --set PATH=VALUE [PATH=VALUE ...] [switch]  store integer settings\n"
     "WINDOW is decimal or 0x-hex. XSCREENSAVER_WINDOW names the window to draw into.\n";
 
@@ -71,6 +73,10 @@ SaverInvocation parseSaverArguments(const std::vector<std::string>& arguments, c
             }
         } else if (argument == "-window" || argument == "--window") {
             invocation.ownWindow = true;
+        } else if (argument == "--wayland") {
+            invocation.wayland = true;
+        } else if (argument == "--wallpaper") {
+            invocation.wallpaper = true;
         } else if (argument == "-root" || argument == "--root") {
             root = true;
         } else if (argument == "-window-id" || argument == "--window-id") {
@@ -86,6 +92,14 @@ SaverInvocation parseSaverArguments(const std::vector<std::string>& arguments, c
         }
     }
 
+    if (invocation.wallpaper) {
+        if (invocation.ownWindow || root || windowId) {
+            invocation.error = "--wallpaper draws on Wayland outputs, not in an X window";
+            return invocation;
+        }
+        invocation.commandLine = {RunMode::FullScreen, 0};
+        return invocation;
+    }
     if (invocation.ownWindow) {
         invocation.commandLine = {RunMode::Preview, rootWindow};
         return invocation;
@@ -103,6 +117,16 @@ SaverInvocation parseSaverArguments(const std::vector<std::string>& arguments, c
     }
     invocation.commandLine = parseCommandLine(windowsLine, rootWindow);
     return invocation;
+}
+
+bool wantsWayland(const SaverInvocation& invocation, const char* waylandDisplay, const char* xDisplay) {
+    if (invocation.wallpaper) return true;
+    // An X window named or asked for keeps its meaning whatever else is said.
+    if (invocation.drawIntoWindow || invocation.ownWindow) return false;
+    if (invocation.wayland) return true;
+    const bool wayland = waylandDisplay && *waylandDisplay;
+    const bool x11 = xDisplay && *xDisplay;
+    return wayland && !x11;
 }
 
 } // namespace vantolux

@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -474,11 +472,7 @@ bool X11WindowHost::pollDisplayPower(uint32_t& message) {
     if (off == displayOff_) return false;
     displayOff_ = off;
     // Told the way Windows tells a window that registered for the display's state.
-    PowerBroadcastSetting setting{};
-    std::copy(std::begin(kConsoleDisplayState), std::end(kConsoleDisplayState), setting.setting);
-    setting.dataLength = sizeof(uint32_t);
-    const uint32_t state = off ? kDisplayStateOff : kDisplayStateOn;
-    std::memcpy(setting.data, &state, sizeof state);
+    PowerBroadcastSetting setting = displayStateSetting(off);
     std::vector<uintptr_t> open;
     for (const auto& [handle, entry] : windows_) open.push_back(handle);
     for (uintptr_t handle : open)

@@ -1,6 +1,6 @@
 // The Linux screen saver: the runtime a package is appended to. It reads the
 // package from its own file and runs it the way the Windows switches, or
-// XScreenSaver's conventions, ask.
+// XScreenSaver's conventions, ask, on an X display or a Wayland compositor.
 #include <unistd.h>
 
 #include <csignal>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platforms/wayland/WaylandSession.h"
 #include "platforms/x11/RegFileStore.h"
 #include "platforms/x11/SaverArguments.h"
 #include "platforms/x11/SettingsReport.h"
@@ -119,5 +120,8 @@ int main(int argc, char** argv) {
         clearScene();
         return 0;
     }
+    // The platform is chosen once, here: the rest of the run is the same on both.
+    if (wantsWayland(invocation, std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY")))
+        return runOnWayland(invocation, program, store);
     return runOnX11(invocation, program, store);
 }

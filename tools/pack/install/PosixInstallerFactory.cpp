@@ -1,6 +1,7 @@
 // The Linux build's installer, with its folders from the environment.
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 #include "pack/install/PosixSaverInstaller.h"
 
@@ -13,7 +14,11 @@ std::unique_ptr<SaverInstaller> makeSaverInstaller() {
     // The XDG rule: a relative XDG_DATA_HOME is ignored.
     const std::filesystem::path data = dataHome && dataHome[0] == '/' ? std::filesystem::path(dataHome)
                                                                       : std::filesystem::path(home) / ".local" / "share";
-    return std::make_unique<PosixSaverInstaller>(std::filesystem::path(home).lexically_normal(), data.lexically_normal());
+    const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
+    const char* sessionType = std::getenv("XDG_SESSION_TYPE");
+    const bool wayland = (waylandDisplay && *waylandDisplay) || (sessionType && std::string(sessionType) == "wayland");
+    return std::make_unique<PosixSaverInstaller>(std::filesystem::path(home).lexically_normal(), data.lexically_normal(),
+                                                 wayland);
 }
 
 } // namespace vantolux::pack

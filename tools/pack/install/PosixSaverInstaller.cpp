@@ -35,8 +35,8 @@ std::string entries(size_t count) { return count == 1 ? "1 entry" : std::to_stri
 
 } // namespace
 
-PosixSaverInstaller::PosixSaverInstaller(fs::path home, fs::path dataHome)
-    : home_(std::move(home)), dataHome_(std::move(dataHome)) {}
+PosixSaverInstaller::PosixSaverInstaller(fs::path home, fs::path dataHome, bool waylandSession)
+    : home_(std::move(home)), dataHome_(std::move(dataHome)), waylandSession_(waylandSession) {}
 
 std::string PosixSaverInstaller::installedName(const std::string& title, const std::string& fallback) const {
     // Lower case and dashes, like the other programs XScreenSaver runs.
@@ -123,6 +123,20 @@ void PosixSaverInstaller::install(const InstallItem& item, const std::string& na
             << description.string() << " " << kDescriptionFolder << "/\n";
     replaceFile(record, done.dump(2) + "\n");
     out << "recorded the changes in " << record.string() << "\n";
+    if (waylandSession_) out << waylandIdleLines(saver.string());
+}
+
+std::string waylandIdleLines(const std::string& saver) {
+    // Single quotes keep every byte; a quote inside becomes '\''.
+    std::string quoted = "'";
+    for (char c : saver) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    quoted += "'";
+    const std::string command = quoted + " --wayland /s";
+    // The saver ends itself on input: neither daemon needs a resume command.
+    return "in this Wayland session, start it when idle (add one line to your idle daemon's configuration):\n"
+           "  swayidle, e.g. in the sway configuration: exec swayidle timeout 600 \"" + command + "\"\n"
+           "  hypridle, in ~/.config/hypr/hypridle.conf: listener { timeout = 600; on-timeout = " + command + " }\n"
+           "  as a live wallpaper instead: " + quoted + " --wallpaper\n";
 }
 
 void PosixSaverInstaller::uninstall(const std::string& nameOrTitle, std::ostream& out) {

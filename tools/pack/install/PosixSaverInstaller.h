@@ -7,7 +7,9 @@
 // to the saver and the tool says how to copy it there. A desktop entry in
 // $XDG_DATA_HOME/applications/screensavers lists it for MATE and Xfce.
 // Installed names start with "vantolux-", so that neither the saver nor its
-// description can take the name of one of XScreenSaver's own.
+// description can take the name of one of XScreenSaver's own. In a Wayland
+// session it also prints the swayidle and hypridle lines that start the saver
+// when idle; it edits no idle daemon's configuration.
 #include <filesystem>
 
 #include "pack/install/SaverInstaller.h"
@@ -16,7 +18,7 @@ namespace vantolux::pack {
 
 class PosixSaverInstaller : public SaverInstaller {
 public:
-    PosixSaverInstaller(std::filesystem::path home, std::filesystem::path dataHome);
+    PosixSaverInstaller(std::filesystem::path home, std::filesystem::path dataHome, bool waylandSession = false);
 
     std::string installedName(const std::string& title, const std::string& fallback) const override;
     void install(const InstallItem& item, const std::string& name, std::ostream& out) override;
@@ -29,6 +31,12 @@ public:
 private:
     std::filesystem::path home_;
     std::filesystem::path dataHome_;
+    bool waylandSession_;
 };
+
+// The lines that start `saver` on Wayland when the session is idle: for
+// swayidle, for hypridle, and the live-wallpaper command. The path is quoted
+// for the shell the daemons run their commands with.
+std::string waylandIdleLines(const std::string& saver);
 
 } // namespace vantolux::pack

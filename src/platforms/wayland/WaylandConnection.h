@@ -1,0 +1,123 @@
+#pragma once
+#include <EGL/egl.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "seams/DisplayModes.h"
+
+struct wl_callback;
+struct wl_compositor;
+struct wl_display;
+struct wl_egl_window;
+struct wl_keyboard;
+struct wl_output;
+struct wl_pointer;
+struct wl_registry;
+struct wl_seat;
+struct wl_surface;
+struct zwlr_layer_shell_v1;
+struct zwlr_layer_surface_v1;
+struct zwlr_output_power_manager_v1;
+struct zwlr_output_power_v1;
+
+namespace vantolux {
+
+// One output of the compositor, and the saver's surface on it.
+struct WaylandOutput {
+    uint32_t globalName = 0;
+    wl_output* output = nullptr;
+    int32_t scale = 1;            // wl_output.scale: buffer pixels per surface unit
+    uint32_t refreshMilliHz = 0;  // of the current mode, 0 when unknown
+    bool described = false;       // its first wl_output.done came
+    zwlr_output_power_v1* power = nullptr;
+    bool powerOn = true;          // on unless the compositor says otherwise
+
+    // The saver's layer surface on this output.
+    wl_surface* surface = nullptr;
+    zwlr_layer_surface_v1* layer = nullptr;
+    wl_egl_window* eglWindow = nullptr;
+    EGLSurface eglSurface = EGL_NO_SURFACE;
+    uint32_t width = 0;   // surface size from configure, in surface units
+    uint32_t height = 0;
+    bool configured = false;
+    bool closed = false;  // the compositor took the surface away
+    wl_callback* frame = nullptr;  // frame callback still to come
+    int32_t bufferScale = 1;       // the scale its surface was last told
+    MonitorRect part;     // where its picture is in the frame, buffer pixels
+
+    uint32_t bufferWidth() const { return width * uint32_t(scale); }
+    uint32_t bufferHeight() const { return height * uint32_t(scale); }
+    // Its surface can take a picture now.
+    bool showing() const { return configured && !closed && powerOn && eglSurface != EGL_NO_SURFACE; }
+};
+
+// What the connection tells the window host.
+class WaylandEvents {
+public:
+    // An output came, went, or changed its size, scale or power mode.
+    virtual void outputsChanged() = 0;
+    // The output is about to go: its surface must be destroyed now.
+    virtual void outputRemoving(WaylandOutput& output) = 0;
+    virtual void pointerEntered(wl_surface* surface, uint32_t serial, double x, double y) = 0;
+    virtual void pointerMoved(double x, double y) = 0;
+    virtual void buttonPressed(uint32_t button) = 0;
+    virtual void keyPressed() = 0;
+
+protected:
+    ~WaylandEvents() = default;
+};
+
+// The connection to the compositor: its globals, the outputs with their
+// scale and power mode, and the seat's pointer and keyboard.
+class WaylandConnection {
+public:
+    WaylandConnection() = default;
+    ~WaylandConnection();
+    WaylandConnection(const WaylandConnection&) = delete;
+    WaylandConnection& operator=(const WaylandConnection&) = delete;
+
+    // Connects to WAYLAND_DISPLAY and learns the globals and outputs; false
+    // with the reason in `why`.
+    bool open(std::string& why);
+    void setEvents(WaylandEvents* events) { events_ = events; }
+
+    wl_display* display() const { return display_; }
+    wl_compositor* compositor() const { return compositor_; }
+    zwlr_layer_shell_v1* layerShell() const { return layerShell_; }
+    std::vector<std::unique_ptr<WaylandOutput>>& outputs() { return outputs_; }
+
+    // Reads what the compositor sent, without waiting; false once the
+    // connection is lost.
+    bool readEvents();
+    // Waits up to `milliseconds` for the compositor (or a signal).
+    void wait(int milliseconds);
+    bool roundtrip();
+    wl_pointer* pointer() const;
+
+    // Listener entry points (C callbacks forward here).
+    void globalAdded(wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
+    void globalRemoved(uint32_t name);
+    void outputDone(WaylandOutput& output);
+    void powerMode(WaylandOutput& output, bool on);
+    void seatCapabilities(uint32_t capabilities);
+    WaylandEvents* events() const { return events_; }
+
+private:
+    void watchPower(WaylandOutput& output);
+
+    wl_display* display_ = nullptr;
+    wl_registry* registry_ = nullptr;
+    wl_compositor* compositor_ = nullptr;
+    zwlr_layer_shell_v1* layerShell_ = nullptr;
+    zwlr_output_power_manager_v1* powerManager_ = nullptr;
+    wl_seat* seat_ = nullptr;
+    wl_pointer* pointer_ = nullptr;
+    wl_keyboard* keyboard_ = nullptr;
+    std::vector<std::unique_ptr<WaylandOutput>> outputs_;
+    WaylandEvents* events_ = nullptr;
+};
+
+} // namespace vantolux

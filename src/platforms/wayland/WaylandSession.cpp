@@ -1,0 +1,72 @@
+#include "platforms/wayland/WaylandSession.h"
+
+#include <csignal>
+#include <cstdio>
+
+#include "platforms/posix/MonotonicClock.h"
+#include "platforms/wayland/EglContext.h"
+#include "platforms/wayland/WaylandConnection.h"
+#include "platforms/wayland/WaylandDisplayModes.h"
+#include "platforms/wayland/WaylandWindowHost.h"
+#include "platforms/x11/CurlHttpClient.h"
+#include "platforms/x11/RegFileStore.h"
+#include "platforms/x11/SaverArguments.h"
+#include "platforms/x11/TerminalLoadingDisplay.h"
+#include "render/OpenGL.h"
+#include "render/Texture.h"
+#include "settings/SettingsNode.h"
+#include "shell/Runners.h"
+
+namespace vantolux {
+
+namespace {
+
+void requestClose(int) { WaylandWindowHost::requestCloseFromSignal(); }
+
+int fail(const std::string& why) {
+    std::fprintf(stderr, "vantolux: the screen saver cannot run on Wayland: %s\n", why.c_str());
+    return 1;
+}
+
+} // namespace
+
+int runOnWayland(const SaverInvocation& invocation, const std::string& programPath, SettingsFolderStore& store) {
+    const RunMode mode = invocation.commandLine.mode;
+    if (!invocation.wallpaper && mode != RunMode::FullScreen && mode != RunMode::Test)
+        return fail("only full screen (/s) and --wallpaper run there; previews need an X display");
+    std::string why;
+    WaylandConnection connection;
+    if (!connection.open(why)) return fail(why);
+    EglContext egl(connection.display());
+    if (!egl.open(why)) return fail(why);
+
+    MonotonicClock clock;
+    installClock(&clock);
+    CurlHttpClient http;
+    setTextureHttpClient(&http);
+    EglGLLoader loader;
+    StderrMessageBox messageBox;
+    OpenGL::setPlatform(&egl, &loader, &messageBox);
+    int exitCode = 1;
+    {
+        WaylandWindowHost windows(connection, egl, invocation.wallpaper);
+        if (windows.prepareSurfaces(why)) {
+            WaylandDisplayModes modes(windows);
+            TerminalLoadingDisplay loading;
+            std::signal(SIGTERM, requestClose);
+            std::signal(SIGINT, requestClose);
+            std::signal(SIGHUP, requestClose);
+            ShellPlatform platform{windows, modes, store, loading, messageBox, settingsRoot(), programPath, {}};
+            exitCode = runScreenSaver(platform, {RunMode::FullScreen, 0});
+            if (!windows.failure().empty()) exitCode = fail(windows.failure());
+        } else {
+            exitCode = fail(why);
+        }
+    }
+    OpenGL::setPlatform(nullptr, nullptr, nullptr);
+    setTextureHttpClient(nullptr);
+    installClock(nullptr);
+    return exitCode;
+}
+
+} // namespace vantolux

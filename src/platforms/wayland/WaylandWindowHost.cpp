@@ -1,0 +1,430 @@
+#include "platforms/wayland/WaylandWindowHost.h"
+
+#include <linux/input-event-codes.h>
+#include <wayland-client.h>
+#include <wayland-egl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+
+#include "base/WindowsMessages.h"
+#include "platforms/wayland/EglContext.h"
+#include "render/OpenGL.h"
+#include "wlr-layer-shell-unstable-v1-client.h"
+
+namespace vantolux {
+
+namespace {
+
+volatile std::sig_atomic_t closeRequested = 0;
+
+// How many round trips the surfaces get to learn their sizes at the start.
+constexpr int kConfigureRoundTrips = 10;
+
+struct LayerData {
+    WaylandWindowHost* host;
+    WaylandOutput* output;
+};
+
+void onConfigure(void* data, zwlr_layer_surface_v1*, uint32_t serial, uint32_t width, uint32_t height) {
+    auto* d = static_cast<LayerData*>(data);
+    d->host->configured(*d->output, serial, width, height);
+}
+void onClosed(void* data, zwlr_layer_surface_v1*) {
+    auto* d = static_cast<LayerData*>(data);
+    d->host->surfaceClosed(*d->output);
+}
+const zwlr_layer_surface_v1_listener kLayerListener{onConfigure, onClosed};
+
+void onFrameDone(void* data, wl_callback* callback, uint32_t) {
+    auto* output = static_cast<WaylandOutput*>(data);
+    wl_callback_destroy(callback);
+    output->frame = nullptr;
+}
+const wl_callback_listener kFrameListener{onFrameDone};
+
+} // namespace
+
+void WaylandWindowHost::requestCloseFromSignal() { closeRequested = 1; }
+
+WaylandWindowHost::WaylandWindowHost(WaylandConnection& connection, EglContext& egl, bool wallpaper)
+    : connection_(connection), egl_(egl), wallpaper_(wallpaper),
+      framePeriod_(std::chrono::microseconds(1000000 / 60)), nextFrame_(Clock::now()) {
+    connection_.setEvents(this);
+}
+
+WaylandWindowHost::~WaylandWindowHost() {
+    for (auto& output : connection_.outputs()) destroySurface(*output);
+    connection_.setEvents(nullptr);
+    wl_display_flush(connection_.display());
+}
+
+bool WaylandWindowHost::prepareSurfaces(std::string& why) {
+    if (!connection_.layerShell()) {
+        why = "the compositor offers no layer shell (zwlr_layer_shell_v1)";
+        return false;
+    }
+    for (auto& output : connection_.outputs()) createSurface(*output);
+    for (int i = 0; i < kConfigureRoundTrips; ++i) {
+        const auto& outputs = connection_.outputs();
+        if (std::all_of(outputs.begin(), outputs.end(),
+                        [](const auto& o) { return o->configured || o->closed || !o->surface; }))
+            break;
+        if (!connection_.roundtrip()) break;
+    }
+    if (monitors().empty() && !std::any_of(connection_.outputs().begin(), connection_.outputs().end(),
+                                           [](const auto& o) { return o->configured; })) {
+        why = "the compositor has no output to draw on";
+        return false;
+    }
+    const DisplayModeSettings mode = primaryMode();
+    const uint32_t rate = mode.refreshRate >= 10 && mode.refreshRate <= 500 ? mode.refreshRate : 60;
+    framePeriod_ = std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(1000000 / rate));
+    displayOff_ = !anyPowered();
+    return true;
+}
+
+void WaylandWindowHost::createSurface(WaylandOutput& output) {
+    zwlr_layer_shell_v1* shell = connection_.layerShell();
+    if (output.surface || output.closed || !output.described || !shell) return;
+    output.surface = wl_compositor_create_surface(connection_.compositor());
+    if (wallpaper_) {
+        // Input goes through to whatever is under: the wallpaper takes none.
+        wl_region* none = wl_compositor_create_region(connection_.compositor());
+        wl_surface_set_input_region(output.surface, none);
+        wl_region_destroy(none);
+    }
+    output.layer = zwlr_layer_shell_v1_get_layer_surface(
+        shell, output.surface, output.output,
+        wallpaper_ ? ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND : ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "vantolux");
+    zwlr_layer_surface_v1_add_listener(output.layer, &kLayerListener, new LayerData{this, &output});
+    zwlr_layer_surface_v1_set_size(output.layer, 0, 0);
+    zwlr_layer_surface_v1_set_anchor(output.layer,
+                                     ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                                         ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+    zwlr_layer_surface_v1_set_exclusive_zone(output.layer, -1);
+    zwlr_layer_surface_v1_set_keyboard_interactivity(
+        output.layer, wallpaper_ ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE
+                                 : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+    // The first commit carries no buffer; the compositor answers with the size.
+    wl_surface_commit(output.surface);
+}
+
+void WaylandWindowHost::createEglSurface(WaylandOutput& output) {
+    output.eglWindow = wl_egl_window_create(output.surface, int(output.bufferWidth()), int(output.bufferHeight()));
+    if (!output.eglWindow) {
+        fail("cannot make a drawing surface for an output");
+        return;
+    }
+    output.eglSurface = eglCreateWindowSurface(egl_.display(), egl_.windowConfig(),
+                                               reinterpret_cast<EGLNativeWindowType>(output.eglWindow), nullptr);
+    if (output.eglSurface == EGL_NO_SURFACE) fail("cannot make an EGL surface for an output");
+}
+
+void WaylandWindowHost::destroySurface(WaylandOutput& output) {
+    if (pointerOutput_ == &output) pointerOutput_ = nullptr;
+    if (output.frame) wl_callback_destroy(output.frame);
+    output.frame = nullptr;
+    if (output.eglSurface != EGL_NO_SURFACE) eglDestroySurface(egl_.display(), output.eglSurface);
+    output.eglSurface = EGL_NO_SURFACE;
+    if (output.eglWindow) wl_egl_window_destroy(output.eglWindow);
+    output.eglWindow = nullptr;
+    if (output.layer) {
+        delete static_cast<LayerData*>(zwlr_layer_surface_v1_get_user_data(output.layer));
+        zwlr_layer_surface_v1_destroy(output.layer);
+    }
+    output.layer = nullptr;
+    if (output.surface) wl_surface_destroy(output.surface);
+    output.surface = nullptr;
+    output.configured = false;
+    output.bufferScale = 1;
+    output.part = {};
+}
+
+void WaylandWindowHost::configured(WaylandOutput& output, uint32_t serial, uint32_t width, uint32_t height) {
+    zwlr_layer_surface_v1_ack_configure(output.layer, serial);
+    if (width == 0 || height == 0) return;
+    output.width = width;
+    output.height = height;
+    output.configured = true;
+    if (output.eglWindow)
+        wl_egl_window_resize(output.eglWindow, int(output.bufferWidth()), int(output.bufferHeight()), 0, 0);
+    else
+        createEglSurface(output);
+    outputsChanged_ = true;
+}
+
+void WaylandWindowHost::surfaceClosed(WaylandOutput& output) {
+    destroySurface(output);
+    output.closed = true;
+    outputsChanged_ = true;
+}
+
+void WaylandWindowHost::outputsChanged() {
+    for (auto& output : connection_.outputs()) {
+        createSurface(*output);
+        // A new scale is a new buffer size.
+        if (output->eglWindow)
+            wl_egl_window_resize(output->eglWindow, int(output->bufferWidth()), int(output->bufferHeight()), 0, 0);
+    }
+    outputsChanged_ = true;
+}
+
+void WaylandWindowHost::outputRemoving(WaylandOutput& output) { destroySurface(output); }
+
+std::vector<MonitorRect> WaylandWindowHost::plannedLayout() const {
+    std::vector<MonitorRect> parts;
+    int64_t x = 0;
+    for (const auto& output : connection_.outputs()) {
+        if (!output->showing()) continue;
+        parts.push_back({int32_t(x), 0, output->bufferWidth(), output->bufferHeight()});
+        x += output->bufferWidth();
+    }
+    return parts;
+}
+
+std::vector<MonitorRect> WaylandWindowHost::monitors() {
+    // The parts are laid out here, so the frame's layout and what is copied
+    // from it change together: when the shell reads the monitors again.
+    reported_ = plannedLayout();
+    size_t next = 0;
+    for (auto& output : connection_.outputs()) output->part = output->showing() ? reported_[next++] : MonitorRect{};
+    return reported_;
+}
+
+DisplayModeSettings WaylandWindowHost::primaryMode() const {
+    for (const auto& output : connection_.outputs()) {
+        if (!output->configured) continue;
+        return {output->bufferWidth(), output->bufferHeight(), 32, (output->refreshMilliHz + 500) / 1000};
+    }
+    return {};
+}
+
+bool WaylandWindowHost::anyPowered() const {
+    return std::any_of(connection_.outputs().begin(), connection_.outputs().end(),
+                       [](const auto& o) { return o->showing(); });
+}
+
+bool WaylandWindowHost::frameWanted() const {
+    return std::any_of(connection_.outputs().begin(), connection_.outputs().end(), [](const auto& o) {
+        return o->showing() && o->part.width > 0 && o->frame == nullptr;
+    });
+}
+
+void WaylandWindowHost::fail(const std::string& why) {
+    if (failure_.empty()) failure_ = why;
+}
+
+uintptr_t WaylandWindowHost::createChildWindow(uintptr_t, int32_t, int32_t, uint32_t, uint32_t, WindowProcedure&) {
+    // Windows inside other windows are an X11 matter.
+    fail("a preview inside a window needs an X display");
+    return 0;
+}
+
+uintptr_t WaylandWindowHost::createFullScreenWindow(uintptr_t, uint32_t width, uint32_t height,
+                                                    WindowProcedure& procedure) {
+    if (window_ != 0) return 0;
+    procedure_ = &procedure;
+    window_ = kWindow;
+    size_ = {width, height};
+    egl_.resizeFrame(width, height);
+    procedure.windowHandler(kWindow, kWmCreate, 0, 0);
+    // Without a context the saver would draw into nothing for ever.
+    if (!OpenGL::hasContext() || !egl_.hasContext()) {
+        fail("cannot set up OpenGL for a frame of " + std::to_string(width) + "x" + std::to_string(height));
+        return kWindow;
+    }
+    procedure.windowHandler(kWindow, kWmSize, 0, makePointParam(width, height));
+    return kWindow;
+}
+
+void WaylandWindowHost::resizeFullScreenWindow(uintptr_t window, uint32_t width, uint32_t height) {
+    if (window != window_ || window_ == 0) return;
+    size_ = {width, height};
+    if (!egl_.resizeFrame(width, height))
+        fail("cannot draw a frame of " + std::to_string(width) + "x" + std::to_string(height));
+    procedure_->windowHandler(window_, kWmSize, 0, makePointParam(width, height));
+}
+
+void WaylandWindowHost::destroyWindow(uintptr_t window) {
+    if (window != window_ || window_ == 0) return;
+    procedure_->windowHandler(window_, kWmDestroy, 0, 0);
+    window_ = 0;
+    procedure_ = nullptr;
+    timer_ = false;
+    invalid_ = false;
+    for (auto& output : connection_.outputs()) destroySurface(*output);
+    wl_display_flush(connection_.display());
+}
+
+intptr_t WaylandWindowHost::sendMessage(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    if (window == 0 || window != window_ || !procedure_) return 0;
+    return procedure_->windowHandler(window, message, wParam, lParam);
+}
+
+void WaylandWindowHost::startTimer(uintptr_t window, uint32_t, uint32_t) {
+    if (window != window_) return;
+    timer_ = true;
+    nextFrame_ = Clock::now();
+}
+
+void WaylandWindowHost::stopTimer(uintptr_t window, uint32_t) {
+    if (window == window_) timer_ = false;
+}
+
+void WaylandWindowHost::invalidate(uintptr_t window) {
+    if (window == window_ && window_ != 0) invalid_ = true;
+}
+
+void WaylandWindowHost::swapBuffers(uintptr_t window) {
+    if (window != window_ || window_ == 0) return;
+    for (auto& output : connection_.outputs()) {
+        const MonitorRect& part = output->part;
+        // An output still showing the last picture, or not laid out yet, waits.
+        if (!output->showing() || output->frame || part.width == 0 ||
+            int64_t(part.x) + part.width > size_.width || int64_t(part.y) + part.height > size_.height)
+            continue;
+        if (output->bufferScale != output->scale) {
+            wl_surface_set_buffer_scale(output->surface, output->scale);
+            output->bufferScale = output->scale;
+        }
+        output->frame = wl_surface_frame(output->surface);
+        wl_callback_add_listener(output->frame, &kFrameListener, output.get());
+        if (!egl_.present(output->eglSurface, part, output->bufferWidth(), output->bufferHeight()))
+            fail("cannot show a frame on an output");
+    }
+}
+
+void WaylandWindowHost::showCursor(bool show) {
+    cursorCount_ += show ? 1 : -1;
+    if (cursorCount_ < 0 && pointerOutput_ && connection_.pointer())
+        wl_pointer_set_cursor(connection_.pointer(), enterSerial_, nullptr, 0, 0);
+}
+
+ClientSize WaylandWindowHost::clientSize(uintptr_t window) { return window == window_ ? size_ : ClientSize{}; }
+
+void WaylandWindowHost::queue(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    // The wallpaper takes no input, and input before the window is nobody's.
+    if (wallpaper_ || window_ == 0) return;
+    queued_.push_back({message, wParam, lParam});
+}
+
+void WaylandWindowHost::pointerEntered(wl_surface* surface, uint32_t serial, double x, double y) {
+    pointerOutput_ = nullptr;
+    for (auto& output : connection_.outputs())
+        if (output->surface == surface) pointerOutput_ = output.get();
+    enterSerial_ = serial;
+    if (!pointerOutput_) return;
+    // The pointer is hidden over the saver's surfaces, as over its X window.
+    if (cursorCount_ < 0 && connection_.pointer()) wl_pointer_set_cursor(connection_.pointer(), serial, nullptr, 0, 0);
+    pointerMoved(x, y);
+}
+
+void WaylandWindowHost::pointerMoved(double x, double y) {
+    if (!pointerOutput_) return;
+    const MonitorRect& part = pointerOutput_->part;
+    const double scale = pointerOutput_->scale;
+    const uint32_t px = uint32_t(std::max(0.0, part.x + std::floor(x * scale)));
+    const uint32_t py = uint32_t(std::max(0.0, part.y + std::floor(y * scale)));
+    queue(kWmMouseMove, 0, makePointParam(px, py));
+}
+
+void WaylandWindowHost::buttonPressed(uint32_t button) {
+    queue(button == BTN_RIGHT ? kWmRButtonDown : button == BTN_MIDDLE ? kWmMButtonDown : kWmLButtonDown, 0, 0);
+}
+
+void WaylandWindowHost::keyPressed() { queue(kWmKeyDown, 0, 0); }
+
+bool WaylandWindowHost::closeAll(uint32_t& message) {
+    message = kWmClose;
+    sendMessage(window_, kWmClose, 0, 0);
+    // A saver that did not destroy its window on WM_CLOSE still loses it.
+    if (window_ != 0) destroyWindow(window_);
+    return true;
+}
+
+bool WaylandWindowHost::dispatchNextMessage(uint32_t& message, uintptr_t& wParam) {
+    message = kWmNull;
+    wParam = 0;
+    if (!failure_.empty()) {
+        // A window that could not be set up (or lost its compositor) ends the run.
+        if (window_ != 0) return closeAll(message);
+        message = kWmQuit;
+        return true;
+    }
+    if (closeRequested && !closing_ && window_ != 0) {
+        closing_ = true;
+        message = kWmClose;
+        sendMessage(window_, kWmClose, 0, 0);
+        return true;
+    }
+    if (!connection_.readEvents()) {
+        fail("the connection to the Wayland compositor was lost");
+        return true;
+    }
+    if (!queued_.empty()) {
+        const Queued next = queued_.front();
+        queued_.pop_front();
+        message = next.message;
+        sendMessage(window_, next.message, next.wParam, next.lParam);
+        return true;
+    }
+    if (outputsChanged_ && window_ != 0) {
+        outputsChanged_ = false;
+        const bool off = !anyPowered();
+        if (off != displayOff_) {
+            // Told as Windows tells a window registered for the display's state.
+            displayOff_ = off;
+            PowerBroadcastSetting setting = displayStateSetting(off);
+            message = kWmPowerBroadcast;
+            sendMessage(window_, kWmPowerBroadcast, kPbtPowerSettingChange, reinterpret_cast<intptr_t>(&setting));
+        }
+        // With every output off the views stay as they were until one is
+        // back; compositors repeat sizes and descriptions that did not change.
+        if (!off && plannedLayout() != reported_) {
+            message = kWmDisplayChange;
+            sendMessage(window_, kWmDisplayChange, 32, makePointParam(size_.width, size_.height));
+        }
+        return true;
+    }
+    if (quitPending_) {
+        quitPending_ = false;
+        message = kWmQuit;
+        wParam = uintptr_t(quitCode_);
+        return true;
+    }
+    if (invalid_ && window_ != 0) {
+        invalid_ = false;
+        message = kWmPaint;
+        sendMessage(window_, kWmPaint, 0, 0);
+        return true;
+    }
+    const Clock::time_point now = Clock::now();
+    if (timer_ && window_ != 0 && now >= nextFrame_ && frameWanted()) {
+        // A late frame starts a new beat instead of bunching up to catch up.
+        nextFrame_ = std::max(nextFrame_ + framePeriod_, now);
+        message = kWmTimer;
+        sendMessage(window_, kWmTimer, 101, 0);
+        return true;
+    }
+    return false;
+}
+
+void WaylandWindowHost::idle(uint32_t milliseconds) {
+    auto wait = std::chrono::milliseconds(milliseconds);
+    // Outputs still showing their last picture (or nobody's) wake no one:
+    // their frame callbacks end the wait.
+    if (timer_ && window_ != 0 && frameWanted()) {
+        const auto untilFrame = std::chrono::ceil<std::chrono::milliseconds>(nextFrame_ - Clock::now());
+        wait = std::clamp(untilFrame, std::chrono::milliseconds(0), wait);
+    }
+    connection_.wait(int(wait.count()));
+}
+
+void WaylandWindowHost::postQuit(int exitCode) {
+    quitPending_ = true;
+    quitCode_ = exitCode;
+}
+
+} // namespace vantolux

@@ -1,0 +1,120 @@
+#pragma once
+#include <chrono>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platforms/wayland/WaylandConnection.h"
+#include "seams/DisplayModes.h"
+#include "seams/WindowHost.h"
+
+namespace vantolux {
+
+class EglContext;
+
+// The saver's full-screen window on a Wayland compositor: one layer-shell
+// surface per output, anchored to every edge. The shell sees one window the
+// size of the virtual screen (the outputs that show something, side by side
+// in buffer pixels, the first output first); it is drawn once into the
+// context's frame, and each output's part is copied to its surface when the
+// compositor asked for a frame there. Outputs that come, go, change scale or
+// power off reach the saver as WM_DISPLAYCHANGE; every output off as the
+// display-state notice, so nothing is drawn.
+class WaylandWindowHost : public WindowHost, private WaylandEvents {
+public:
+    // `wallpaper`: the background layer, no input at all; else the overlay
+    // layer with the keyboard held exclusively.
+    WaylandWindowHost(WaylandConnection& connection, EglContext& egl, bool wallpaper);
+    ~WaylandWindowHost() override;
+
+    // A termination signal closes the window at the next turn of the loop. Signal-safe.
+    static void requestCloseFromSignal();
+
+    // Puts a surface on every output and waits for the sizes the compositor
+    // gives them; false with the reason in `why` (no layer shell, no output).
+    bool prepareSurfaces(std::string& why);
+    // Why the window could not be set up or went away; empty if all is well.
+    const std::string& failure() const { return failure_; }
+
+    // The parts of the frame that outputs show, the first output first.
+    std::vector<MonitorRect> monitors();
+    // The first showing output's buffer size and refresh rate.
+    DisplayModeSettings primaryMode() const;
+
+    void registerWindowClass() override {}
+    void unregisterWindowClass() override {}
+    uintptr_t createChildWindow(uintptr_t, int32_t, int32_t, uint32_t, uint32_t, WindowProcedure&) override;
+    uintptr_t createFullScreenWindow(uintptr_t owner, uint32_t width, uint32_t height,
+                                     WindowProcedure& procedure) override;
+    void resizeFullScreenWindow(uintptr_t window, uint32_t width, uint32_t height) override;
+    void destroyWindow(uintptr_t window) override;
+    intptr_t sendMessage(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+    intptr_t defaultHandling(uintptr_t, uint32_t, uintptr_t, intptr_t) override { return 0; }
+    void startTimer(uintptr_t window, uint32_t id, uint32_t milliseconds) override;
+    void stopTimer(uintptr_t window, uint32_t id) override;
+    void invalidate(uintptr_t window) override;
+    void beginPaint(uintptr_t) override {}
+    void swapBuffers(uintptr_t window) override;
+    void endPaint(uintptr_t) override {}
+    void showCursor(bool show) override;
+    ClientSize clientSize(uintptr_t window) override;
+    bool dispatchNextMessage(uint32_t& message, uintptr_t& wParam) override;
+    void idle(uint32_t milliseconds) override;
+    void postQuit(int exitCode) override;
+    void setScreenSaverRunning(bool) override {}
+
+    // Layer-surface and frame callbacks (C listeners forward here).
+    void configured(WaylandOutput& output, uint32_t serial, uint32_t width, uint32_t height);
+    void surfaceClosed(WaylandOutput& output);
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr uintptr_t kWindow = 1;
+
+    struct Queued {
+        uint32_t message;
+        uintptr_t wParam;
+        intptr_t lParam;
+    };
+
+    void outputsChanged() override;
+    void outputRemoving(WaylandOutput& output) override;
+    void pointerEntered(wl_surface* surface, uint32_t serial, double x, double y) override;
+    void pointerMoved(double x, double y) override;
+    void buttonPressed(uint32_t button) override;
+    void keyPressed() override;
+
+    void createSurface(WaylandOutput& output);
+    void createEglSurface(WaylandOutput& output);
+    void destroySurface(WaylandOutput& output);
+    std::vector<MonitorRect> plannedLayout() const;
+    bool frameWanted() const;
+    bool anyPowered() const;
+    void queue(uint32_t message, uintptr_t wParam, intptr_t lParam);
+    bool closeAll(uint32_t& message);
+    void fail(const std::string& why);
+
+    WaylandConnection& connection_;
+    EglContext& egl_;
+    bool wallpaper_;
+    WindowProcedure* procedure_ = nullptr;
+    uintptr_t window_ = 0;
+    ClientSize size_;
+    bool timer_ = false;
+    bool invalid_ = false;
+    bool outputsChanged_ = false;
+    bool displayOff_ = false;
+    bool quitPending_ = false;
+    int quitCode_ = 0;
+    bool closing_ = false;
+    int cursorCount_ = 0;
+    uint32_t enterSerial_ = 0;
+    WaylandOutput* pointerOutput_ = nullptr;
+    std::deque<Queued> queued_;
+    std::vector<MonitorRect> reported_;  // the layout the shell last read
+    std::string failure_;
+    Clock::duration framePeriod_;
+    Clock::time_point nextFrame_;
+};
+
+} // namespace vantolux

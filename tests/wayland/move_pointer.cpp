@@ -1,0 +1,69 @@
+// Moves the pointer of a headless compositor: a seat without input devices
+// has no pointer for clients at all, so this adds a virtual one, waits for
+// clients to take it, and moves it COUNT times by DX, DY.
+// Usage: wayland_move_pointer COUNT DX DY
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "wlr-virtual-pointer-unstable-v1-client.h"
+
+namespace {
+
+struct Globals {
+    wl_seat* seat = nullptr;
+    zwlr_virtual_pointer_manager_v1* manager = nullptr;
+};
+
+void onGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
+    auto* g = static_cast<Globals*>(data);
+    if (std::strcmp(interface, wl_seat_interface.name) == 0 && !g->seat)
+        g->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+    else if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0)
+        g->manager = static_cast<zwlr_virtual_pointer_manager_v1*>(
+            wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
+}
+void onGlobalRemove(void*, wl_registry*, uint32_t) {}
+const wl_registry_listener kRegistry{onGlobal, onGlobalRemove};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: wayland_move_pointer COUNT DX DY\n");
+        return 2;
+    }
+    const int count = std::atoi(argv[1]);
+    const double dx = std::atof(argv[2]);
+    const double dy = std::atof(argv[3]);
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "wayland_move_pointer: no Wayland compositor\n");
+        return 1;
+    }
+    Globals g;
+    wl_registry_add_listener(wl_display_get_registry(display), &kRegistry, &g);
+    wl_display_roundtrip(display);
+    if (!g.manager) {
+        std::fprintf(stderr, "wayland_move_pointer: the compositor offers no virtual pointers\n");
+        return 1;
+    }
+    zwlr_virtual_pointer_v1* pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(g.manager, g.seat);
+    wl_display_roundtrip(display);
+    // Clients learn of the new pointer and ask for it.
+    usleep(800 * 1000);
+    for (int i = 0; i < count; ++i) {
+        zwlr_virtual_pointer_v1_motion(pointer, uint32_t(i * 20), wl_fixed_from_double(dx), wl_fixed_from_double(dy));
+        zwlr_virtual_pointer_v1_frame(pointer);
+        wl_display_roundtrip(display);
+        usleep(50 * 1000);
+    }
+    usleep(300 * 1000);
+    zwlr_virtual_pointer_v1_destroy(pointer);
+    wl_display_roundtrip(display);
+    wl_display_disconnect(display);
+    return 0;
+}
