@@ -19,12 +19,11 @@ struct Triangles {
     std::vector<uint32_t> indices;
 };
 
-std::vector<uint32_t> triangleList(const tinygltf::Model& model, const tinygltf::Primitive& p, size_t vertexCount,
+std::vector<uint32_t> triangleList(AccessorReader& accessors, const tinygltf::Primitive& p, size_t vertexCount,
                                    const std::string& path) {
     std::vector<uint32_t> raw;
     if (p.indices >= 0) {
-        int components = 0;
-        raw = readUnsigned(model, p.indices, path + ".indices", {TINYGLTF_TYPE_SCALAR}, components);
+        raw = accessors.unsignedInts(p.indices, path + ".indices", {TINYGLTF_TYPE_SCALAR}).values;
         for (size_t i = 0; i < raw.size(); ++i)
             if (raw[i] >= vertexCount)
                 fail(path + ".indices", "index " + std::to_string(raw[i]) + " (element " + std::to_string(i) +
@@ -50,7 +49,7 @@ std::vector<uint32_t> triangleList(const tinygltf::Model& model, const tinygltf:
 
 uint8_t colourByte(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
-Triangles readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& p, const SkinBinding* skin,
+Triangles readPrimitive(AccessorReader& accessors, const tinygltf::Primitive& p, const SkinBinding* skin,
                         const std::string& path, std::vector<std::string>& warnings) {
     const auto attribute = [&](const char* name) {
         const auto it = p.attributes.find(name);
@@ -58,7 +57,7 @@ Triangles readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive&
     };
     const std::string attributes = path + ".attributes.";
     if (attribute("POSITION") < 0) fail(attributes + "POSITION", "missing");
-    const FloatElements positions = readFloats(model, attribute("POSITION"), attributes + "POSITION", {TINYGLTF_TYPE_VEC3});
+    const FloatElements& positions = accessors.floats(attribute("POSITION"), attributes + "POSITION", {TINYGLTF_TYPE_VEC3});
     const size_t n = positions.count;
     for (size_t i = 0; i < positions.values.size(); ++i)
         if (!std::isfinite(positions.values[i]))
@@ -79,13 +78,13 @@ Triangles readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive&
     }
     const bool hasNormals = attribute("NORMAL") >= 0;
     if (hasNormals) {
-        const FloatElements normals = readFloats(model, attribute("NORMAL"), attributes + "NORMAL", {TINYGLTF_TYPE_VEC3});
+        const FloatElements& normals = accessors.floats(attribute("NORMAL"), attributes + "NORMAL", {TINYGLTF_TYPE_VEC3});
         sameCount("NORMAL", normals);
         for (size_t i = 0; i < n; ++i)
             t.vertices[i].normal = normalise(Vec3(normals.values[3 * i], normals.values[3 * i + 1], normals.values[3 * i + 2]));
     }
     if (attribute("TEXCOORD_0") >= 0) {
-        const FloatElements uv = readFloats(model, attribute("TEXCOORD_0"), attributes + "TEXCOORD_0", {TINYGLTF_TYPE_VEC2});
+        const FloatElements& uv = accessors.floats(attribute("TEXCOORD_0"), attributes + "TEXCOORD_0", {TINYGLTF_TYPE_VEC2});
         sameCount("TEXCOORD_0", uv);
         for (size_t i = 0; i < n; ++i) {
             t.vertices[i].texCoord[0] = std::isfinite(uv.values[2 * i]) ? uv.values[2 * i] : 0.0f;
@@ -94,8 +93,8 @@ Triangles readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive&
     }
     if (attribute("TEXCOORD_1") >= 0) warnings.push_back(path + ": only TEXCOORD_0 is kept");
     if (attribute("COLOR_0") >= 0) {
-        const FloatElements colours =
-            readFloats(model, attribute("COLOR_0"), attributes + "COLOR_0", {TINYGLTF_TYPE_VEC3, TINYGLTF_TYPE_VEC4});
+        const FloatElements& colours =
+            accessors.floats(attribute("COLOR_0"), attributes + "COLOR_0", {TINYGLTF_TYPE_VEC3, TINYGLTF_TYPE_VEC4});
         sameCount("COLOR_0", colours);
         const size_t c = size_t(colours.components);
         for (size_t i = 0; i < n; ++i)
@@ -104,10 +103,9 @@ Triangles readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive&
     if (skin) {
         t.weights.assign(n, VertexWeights{{skin->unweightedModel, -1, -1, -1}, {1.0f, 0.0f, 0.0f, 0.0f}});
         if (attribute("JOINTS_0") >= 0 && attribute("WEIGHTS_0") >= 0) {
-            int components = 0;
-            const std::vector<uint32_t> joints =
-                readUnsigned(model, attribute("JOINTS_0"), attributes + "JOINTS_0", {TINYGLTF_TYPE_VEC4}, components);
-            const FloatElements weights = readFloats(model, attribute("WEIGHTS_0"), attributes + "WEIGHTS_0", {TINYGLTF_TYPE_VEC4});
+            const std::vector<uint32_t>& joints =
+                accessors.unsignedInts(attribute("JOINTS_0"), attributes + "JOINTS_0", {TINYGLTF_TYPE_VEC4}).values;
+            const FloatElements& weights = accessors.floats(attribute("WEIGHTS_0"), attributes + "WEIGHTS_0", {TINYGLTF_TYPE_VEC4});
             if (joints.size() != 4 * n)
                 fail(attributes + "JOINTS_0", std::to_string(joints.size() / 4) + " elements, but POSITION has " + std::to_string(n));
             sameCount("WEIGHTS_0", weights);
@@ -135,7 +133,7 @@ Triangles readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive&
         }
         if (attribute("JOINTS_1") >= 0) warnings.push_back(path + ": only the first four joint influences are kept");
     }
-    t.indices = triangleList(model, p, n, path);
+    t.indices = triangleList(accessors, p, n, path);
 
     if (!hasNormals) {
         // Flat normals: every triangle gets vertices of its own.
@@ -186,8 +184,9 @@ void appendSubMeshes(const Triangles& t, uint32_t slot, Mesh& mesh) {
 
 } // namespace
 
-BuiltGeometry buildGeometry(const tinygltf::Model& model, int meshIndex, const SkinBinding* skin, uint32_t lastFrame,
+BuiltGeometry buildGeometry(AccessorReader& accessors, int meshIndex, const SkinBinding* skin, uint32_t lastFrame,
                             std::vector<std::string>& warnings) {
+    const tinygltf::Model& model = accessors.model();
     const std::string meshPath = "meshes[" + std::to_string(meshIndex) + "]";
     const tinygltf::Mesh& gltfMesh = model.meshes[size_t(meshIndex)];
     auto mesh = std::make_unique<Mesh>();
@@ -207,7 +206,7 @@ BuiltGeometry buildGeometry(const tinygltf::Model& model, int meshIndex, const S
             morphWarned = true;
         }
         if (p.attributes.count("COLOR_0")) built.vertexColours = true;
-        appendSubMeshes(readPrimitive(model, p, skin, path, warnings), uint32_t(i), *mesh);
+        appendSubMeshes(readPrimitive(accessors, p, skin, path, warnings), uint32_t(i), *mesh);
     }
     BoxUnion meshBox;
     for (SubMesh& s : mesh->subMeshes) {

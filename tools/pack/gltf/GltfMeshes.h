@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pack/gltf/TinyGltf.h"
+#include "pack/gltf/Accessors.h"
 #include "render/Geometry.h"
 
 namespace vantolux::pack::gltf {
@@ -30,7 +30,7 @@ constexpr size_t kMaxSubMeshTriangles = 65535;
 // One Geometry with one mesh frame covering `lastFrame`; one sub-mesh per
 // triangle primitive (more where it is split), material slot = the
 // primitive's index. `skin` is null for a mesh that is not skinned.
-BuiltGeometry buildGeometry(const tinygltf::Model& model, int mesh, const SkinBinding* skin, uint32_t lastFrame,
+BuiltGeometry buildGeometry(AccessorReader& accessors, int mesh, const SkinBinding* skin, uint32_t lastFrame,
                             std::vector<std::string>& warnings);
 
 } // namespace vantolux::pack::gltf
