@@ -145,6 +145,7 @@ TEST(GltfAccessorReader, EachAccessorIsDecodedOnceAndEveryUseIsCounted) {
 // hundred bytes of JSON asking for far more decoded data than the bound.
 GltfBuilder primitivesSharingOneAccessor(size_t vertices, size_t primitives) {
     GltfBuilder b;
+    b.bin.assign(4, 0);  // a .glb's binary chunk is never empty
     b.doc["accessors"] = {{{"componentType", kFloat}, {"count", vertices}, {"type", "VEC3"}}};
     nlohmann::json list = nlohmann::json::array();
     for (size_t i = 0; i < primitives; ++i) list.push_back({{"attributes", {{"POSITION", 0}}}});

@@ -49,7 +49,7 @@ Coverage coverage(const test::HeadlessContext& context, uint32_t size) {
 
 // ---- animations ----
 
-// Three animations as Blender writes them, one per action: "Turn" moves node
+// Three animations as Blender writes them, one per action: "Grow" scales node
 // 0 for 1 s, "Slide" node 1 for 2 s, and "Run", a second clip of node 0, for 3 s.
 GltfBuilder threeAnimations() {
     GltfBuilder b;
@@ -61,7 +61,7 @@ GltfBuilder threeAnimations() {
     b.addChannel(0, "translation", {0, 3}, {0, 0, 0, 6, 0, 0});
     // One animation per channel.
     nlohmann::json& all = b.doc["animations"][0];
-    const char* names[] = {"Turn", "Slide", "Run"};
+    const char* names[] = {"Grow", "Slide", "Run"};
     nlohmann::json split = nlohmann::json::array();
     for (size_t i = 0; i < 3; ++i) {
         nlohmann::json channel = all["channels"][i];
@@ -76,7 +76,7 @@ struct AnimationCase {
     const char* name;
     std::vector<std::string> arguments;
     uint32_t frameCount;     // at 2 fps
-    float scaleAtEnd;        // node 0, from Turn
+    float scaleAtEnd;        // node 0, from Grow
     float slideAtEnd;        // node 1, from Slide
     float runAtEnd;          // node 0, from Run
     bool warnsOfRun;
@@ -96,7 +96,7 @@ TEST_P(GltfAnimations, PlayTogetherOnOneTimeline) {
     EXPECT_NEAR(scene().models[0]->localTransform.lookup(last)[0].x, c.scaleAtEnd, 1e-5f);
     EXPECT_NEAR(translationAt(1, last).x, c.slideAtEnd, 1e-5f);
     EXPECT_NEAR(glm::length(translationAt(0, last) - Vec3(c.runAtEnd, 0, 0)), 0.0f, 1e-5f);
-    EXPECT_EQ(run.err.find("animations[2] (Run) drives a node that animations[0] (Turn) drives too") != std::string::npos,
+    EXPECT_EQ(run.err.find("animations[2] (Run) drives a node that animations[0] (Grow) drives too") != std::string::npos,
               c.warnsOfRun)
         << run.err;
 }
@@ -111,16 +111,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(GltfImport, SceneDescriptionChoosesAnimationsByList) {
     test::writeFile(dir / "clips.glb", threeAnimations().glb());
-    test::writeFile(dir / "scene.json", std::string(R"({"playback": {"fps": 2, "frameCount": 7},
+    test::writeFile(dir / "scene.json", std::string(R"({"theme": "Logo", "playback": {"fps": 2, "frameCount": 7},
         "imports": [{"file": "clips.glb", "animation": ["Run", 1]}, {"file": "clips.glb", "animation": "all"}]})"));
     const ToolRun run = packFile(dir / "scene.json");
     ASSERT_EQ(run.status, 0) << run.err;
     test::readBack(test::readBytes(out().string()), settings);
     ASSERT_EQ(scene().models.size(), 4u);
     EXPECT_NEAR(translationAt(0, 6).x, 6.0f, 1e-5f);
-    EXPECT_NEAR(scene().models[0]->localTransform.lookup(6)[0].x, 1.0f, 1e-5f);  // Turn left out
+    EXPECT_NEAR(scene().models[0]->localTransform.lookup(6)[0].x, 1.0f, 1e-5f);  // Grow left out
     EXPECT_NEAR(translationAt(1, 6).x, 4.0f, 1e-5f);
-    EXPECT_NEAR(scene().models[2]->localTransform.lookup(6)[0].x, 3.0f, 1e-5f);  // all: Turn plays
+    EXPECT_NEAR(scene().models[2]->localTransform.lookup(6)[0].x, 3.0f, 1e-5f);  // all: Grow plays
 }
 
 // ---- orientation ----
@@ -223,8 +223,9 @@ GltfBuilder scaledRig() {
 
 TEST_F(GltfImport, SkinnedBoundsComeFromSkinnedPositions) {
     ASSERT_EQ(importGlb(scaledRig(), {"--background", "0,0,1"}).status, 0);
+    // In the mesh node's own (glTF, Y-up) space, where the themes measure it.
     const Box& box = scene().geometries[0]->boundingBox;
-    EXPECT_NEAR(box.maximum.z - box.minimum.z, 2.0f, 1e-3f) << "the themes measure the skinned mesh";
+    EXPECT_NEAR(box.maximum.y - box.minimum.y, 2.0f, 1e-3f) << "the themes measure the skinned mesh";
     const CameraState front = scene().cameras[0]->stateAt(0);
     EXPECT_LT(glm::length(front.position - Vec3(0, 0, 1)), 10.0f);
     EXPECT_LT(front.farDistance, 20.0f);

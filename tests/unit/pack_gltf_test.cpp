@@ -119,7 +119,8 @@ TEST_F(GltfImport, RotationTurnsThroughHalfATurnWithoutFlipping) {
     // Frame f is at f / 4 s; the angle grows by 170° a second, through 180°.
     for (uint32_t f = 0; f < 9; ++f) {
         const float degrees = 170.0f * float(f) / 4.0f;
-        const Vec3 x = rotatedX(localAt(*scene().models[0], f));
+        // In glTF's own Y-up frame, before the root's turn to Z-up.
+        const Vec3 x = rotatedX(glm::inverse(kZUp) * localAt(*scene().models[0], f));
         EXPECT_NEAR(x.x, std::cos(glm::radians(degrees)), 1e-3f) << "frame " << f;
         EXPECT_NEAR(x.z, -std::sin(glm::radians(degrees)), 1e-3f) << "frame " << f;
     }

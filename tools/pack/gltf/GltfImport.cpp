@@ -15,6 +15,7 @@
 #include "pack/gltf/GltfMaterials.h"
 #include "pack/gltf/GltfMeshes.h"
 #include "pack/gltf/Accessors.h"
+#include "pack/gltf/AnimationChoice.h"
 #include "pack/gltf/Sampling.h"
 
 namespace vantolux::pack::gltf {
@@ -121,66 +122,6 @@ private:
         }
     }
 
-    // The nodes an animation's channels move (within the imported scene).
-    std::set<size_t> nodesDrivenBy(size_t animation) const {
-        std::set<size_t> nodes;
-        for (const tinygltf::AnimationChannel& c : m_.animations[animation].channels)
-            if (c.target_node >= 0 && size_t(c.target_node) < m_.nodes.size() && inScene_[size_t(c.target_node)] &&
-                (c.target_path == "translation" || c.target_path == "rotation" || c.target_path == "scale"))
-                nodes.insert(size_t(c.target_node));
-        return nodes;
-    }
-
-    std::string animationName(size_t animation) const {
-        const std::string& name = m_.animations[animation].name;
-        return "animations[" + std::to_string(animation) + "]" + (name.empty() ? "" : " (" + name + ")");
-    }
-
-    // By default every animation, on one timeline; of animations that drive
-    // a node in common (clips of one character), only the first.
-    std::vector<size_t> chooseAnimations() {
-        std::vector<size_t> chosen;
-        if (m_.animations.empty()) {
-            if (!o_.animations.empty()) fail("animations", "the file has no animations");
-            return chosen;
-        }
-        if (o_.animations.empty()) {
-            std::map<size_t, size_t> driver;  // node → the chosen animation driving it
-            for (size_t a = 0; a < m_.animations.size(); ++a) {
-                const std::set<size_t> nodes = nodesDrivenBy(a);
-                const auto shared = std::find_if(nodes.begin(), nodes.end(), [&](size_t n) { return driver.count(n) > 0; });
-                if (shared != nodes.end()) {
-                    warnings_.push_back(animationName(a) + " drives a node that " + animationName(driver[*shared]) +
-                                        " drives too, so only the first plays (--animation chooses)");
-                    continue;
-                }
-                for (size_t n : nodes) driver[n] = a;
-                chosen.push_back(a);
-            }
-            return chosen;
-        }
-        const auto add = [&](size_t a) {
-            if (std::find(chosen.begin(), chosen.end(), a) == chosen.end()) chosen.push_back(a);
-        };
-        for (const std::string& wanted : o_.animations) {
-            if (wanted == "all") {
-                for (size_t a = 0; a < m_.animations.size(); ++a) add(a);
-            } else if (!wanted.empty() && std::all_of(wanted.begin(), wanted.end(), ::isdigit) && wanted.size() < 9) {
-                const size_t index = std::stoul(wanted);
-                if (index >= m_.animations.size())
-                    fail("animations", "there is no animation " + wanted + " (the file has " +
-                                           std::to_string(m_.animations.size()) + ")");
-                add(index);
-            } else {
-                size_t a = 0;
-                while (a < m_.animations.size() && m_.animations[a].name != wanted) ++a;
-                if (a == m_.animations.size()) fail("animations", "no animation is named \"" + wanted + "\"");
-                add(a);
-            }
-        }
-        return chosen;
-    }
-
     Trs restPose(size_t node) const {
         const tinygltf::Node& n = m_.nodes[node];
         Trs trs;
@@ -214,7 +155,7 @@ private:
         // Where chosen animations drive the same property of a node, the
         // first chosen one plays it.
         std::set<std::pair<size_t, int>> played;
-        for (const size_t chosen : chooseAnimations()) {
+        for (const size_t chosen : chooseAnimations(m_, inScene_, o_.animations, warnings_)) {
             const tinygltf::Animation& a = m_.animations[chosen];
             const std::string animationPath = "animations[" + std::to_string(chosen) + "]";
             bool morphWarned = false;
