@@ -14,6 +14,7 @@
 #include "pack/gltf/PngBytes.h"
 #include "render/Renderer.h"
 #include "support/GltfBuilder.h"
+#include "support/GltfImportFixture.h"
 #include "support/HeadlessContext.h"
 #include "support/PackTesting.h"
 #include "support/TestSupport.h"
@@ -25,35 +26,7 @@ namespace fs = std::filesystem;
 using test::GltfBuilder;
 using test::ToolRun;
 
-class GltfImport : public ::testing::Test {
-protected:
-    test::SceneGuard guard;
-    fs::path dir;
-    SettingsNode settings;
-
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("vantolux-gltf-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    fs::path out() const { return dir / "out.pkg"; }
-
-    ToolRun packFile(const fs::path& file, std::vector<std::string> extra = {}) {
-        std::vector<std::string> arguments{file.string(), "-o", out().string(), "--raw"};
-        arguments.insert(arguments.end(), extra.begin(), extra.end());
-        return test::runTool(pack::runPack, arguments);
-    }
-    // Writes the model as a .glb, packs it and reads the package back.
-    ToolRun importGlb(const GltfBuilder& b, std::vector<std::string> extra = {}) {
-        test::writeFile(dir / "model.glb", b.glb());
-        ToolRun run = packFile(dir / "model.glb", extra);
-        if (run.status == 0) test::readBack(test::readBytes(out().string()), settings);
-        return run;
-    }
-};
+using test::GltfImport;
 
 void expectMatrixNear(const Matrix& actual, const Matrix& expected) {
     for (int c = 0; c < 4; ++c)
@@ -61,6 +34,9 @@ void expectMatrixNear(const Matrix& actual, const Matrix& expected) {
 }
 
 Matrix localAt(Model& model, uint32_t frame) { return model.localTransform.lookup(frame); }
+
+// The turn every root gets: glTF's +y up becomes the runtime's +z up.
+const Matrix kZUp = glm::rotate(Matrix(1.0f), glm::radians(90.0f), Vec3(1, 0, 0));
 
 TEST_F(GltfImport, NodesBecomeModelsWithTheirParentsAndTransforms) {
     GltfBuilder b;
@@ -78,7 +54,7 @@ TEST_F(GltfImport, NodesBecomeModelsWithTheirParentsAndTransforms) {
     EXPECT_EQ(t.models[0]->children, std::vector<uint32_t>{1});
     const Matrix expected = glm::translate(Matrix(1.0f), Vec3(1, 2, 3)) *
                             glm::rotate(Matrix(1.0f), glm::radians(90.0f), Vec3(0, 1, 0)) * glm::scale(Matrix(1.0f), Vec3(2));
-    expectMatrixNear(localAt(*t.models[0], 0), expected);
+    expectMatrixNear(localAt(*t.models[0], 0), kZUp * expected);
     expectMatrixNear(localAt(*t.models[1], 0), glm::translate(Matrix(1.0f), Vec3(5, 6, 7)));
     EXPECT_EQ(t.models[0]->localTransform.keys().size(), 1u);
     // One geometry shared by both nodes that show the mesh.
@@ -143,7 +119,8 @@ TEST_F(GltfImport, RotationTurnsThroughHalfATurnWithoutFlipping) {
     // Frame f is at f / 4 s; the angle grows by 170° a second, through 180°.
     for (uint32_t f = 0; f < 9; ++f) {
         const float degrees = 170.0f * float(f) / 4.0f;
-        const Vec3 x = rotatedX(localAt(*scene().models[0], f));
+        // In glTF's own Y-up frame, before the root's turn to Z-up.
+        const Vec3 x = rotatedX(glm::inverse(kZUp) * localAt(*scene().models[0], f));
         EXPECT_NEAR(x.x, std::cos(glm::radians(degrees)), 1e-3f) << "frame " << f;
         EXPECT_NEAR(x.z, -std::sin(glm::radians(degrees)), 1e-3f) << "frame " << f;
     }
@@ -178,14 +155,14 @@ TEST_F(GltfImport, CamerasOfBothKindsFollowTheirNodes) {
     EXPECT_NEAR(p.fieldOfView, glm::degrees(0.8f), 1e-3f);
     EXPECT_NEAR(p.nearDistance, 0.5f, 1e-6f);
     EXPECT_GT(p.farDistance, 10.0f);  // from the bounds: the square is 10 away
-    EXPECT_EQ(p.position, Vec3(0, 0, 10));
-    EXPECT_NEAR(glm::length(normalise(p.direction) - Vec3(0, 0, -1)), 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::length(p.position - Vec3(0, -10, 0)), 0.0f, 1e-5f);  // turned to Z-up with the scene
+    EXPECT_NEAR(glm::length(normalise(p.direction) - Vec3(0, 1, 0)), 0.0f, 1e-5f);
     const CameraState o = t.cameras[1]->stateAt(0);
     EXPECT_EQ(t.cameras[1]->name, "Side");
     EXPECT_EQ(o.perspective, 0);
     EXPECT_NEAR(o.orthoDistance * std::tan(glm::radians(o.fieldOfView) / 2), 3.0f, 1e-4f);
     EXPECT_NEAR(glm::length(normalise(o.direction) - Vec3(-1, 0, 0)), 0.0f, 1e-5f);
-    EXPECT_NEAR(glm::length(o.up - Vec3(0, 1, 0)), 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::length(o.up - Vec3(0, 0, 1)), 0.0f, 1e-5f);
     EXPECT_FLOAT_EQ(o.farDistance, 50.0f);
 }
 
@@ -207,15 +184,15 @@ TEST_F(GltfImport, PunctualLightsOfEachKind) {
     // Linear 0.5 is display 0.735; the sun is the strongest light: full.
     EXPECT_NEAR(glm::length(t.lights[0]->diffuse.lookup(0) - Colour(1, 0.7354f, 0, 1)), 0.0f, 1e-3f);
     const Vec4 towards = t.lights[0]->position.lookup(0);
-    EXPECT_NEAR(glm::length(Vec3(towards) - Vec3(0, 1, 0)), 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::length(Vec3(towards) - Vec3(0, 0, 1)), 0.0f, 1e-5f);  // glTF's up is +z
     EXPECT_EQ(towards.w, 0.0f);
     EXPECT_EQ(t.lights[1]->type, uint32_t(Light::kPoint));
-    EXPECT_EQ(t.lights[1]->position.lookup(0), Vec4(0, 5, 0, 1));
+    EXPECT_NEAR(glm::length(t.lights[1]->position.lookup(0) - Vec4(0, 0, 5, 1)), 0.0f, 1e-5f);
     EXPECT_NEAR(t.lights[1]->quadraticAttenuation.lookup(0), 0.9999f, 1e-5f);  // 1 % left at the range
     EXPECT_EQ(t.lights[2]->type, uint32_t(Light::kSpot));
     EXPECT_NEAR(t.lights[2]->spotCutoff.lookup(0), glm::degrees(0.4f), 1e-3f);
     EXPECT_NEAR(t.lights[2]->spotExponent.lookup(0), 16.0f, 1e-3f);
-    EXPECT_NEAR(glm::length(t.lights[2]->spotDirection.lookup(0) - Vec3(0, -1, 0)), 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::length(t.lights[2]->spotDirection.lookup(0) - Vec3(0, 0, -1)), 0.0f, 1e-5f);
 }
 
 TEST_F(GltfImport, TexturedBlendedAndUnlitMaterials) {
@@ -428,7 +405,9 @@ TEST_F(GltfImport, SceneDescriptionImportsModelsAfterItsOwnRecords) {
     EXPECT_EQ(t.models[2]->geometry, 1);
     EXPECT_EQ(t.models[2]->materials, std::vector<uint32_t>{1});
     EXPECT_EQ(t.materials[1]->diffuse.lookup(0), Colour(0, 1, 0, 1));
-    expectMatrixNear(localAt(*t.models[1], 0), glm::translate(Matrix(1.0f), Vec3(5, 1, 0)));
+    // The import's transform is written in the Z-up world, after the turn.
+    expectMatrixNear(localAt(*t.models[1], 0),
+                     glm::translate(Matrix(1.0f), Vec3(5, 0, 0)) * kZUp * glm::translate(Matrix(1.0f), Vec3(0, 1, 0)));
 
     // A mistake inside the imported file names the import and the glTF path.
     b.doc["meshes"][0]["primitives"][0]["indices"] = 40;

@@ -31,7 +31,7 @@ const char* const kPackUsage =
     "  glTF input only (the file becomes the whole scene):\n"
     "  --theme logo|movie|dynamics  (default logo)   --fps N  (default 30)\n"
     "  --title TEXT (default the file name)  --author TEXT  --web URL\n"
-    "  --animation INDEX|NAME (default the first)  --background R,G,B (0 to 1)\n";
+    "  --animation all|INDEX|NAME (repeatable; default every one)  --background R,G,B (0 to 1)\n";
 
 namespace {
 

@@ -68,7 +68,6 @@ Layout locate(const tinygltf::Model& model, int index, const std::string& path, 
         for (int t : types) expected += std::string(expected.empty() ? "" : " or ") + typeName(t);
         fail(path, name + " is " + typeName(a.type) + ", expected " + expected);
     }
-    if (a.sparse.isSparse) fail(path, name + " is sparse, which the importer does not support");
     Layout layout;
     layout.components = componentCount(a.type);
     layout.componentType = a.componentType;
@@ -134,46 +133,116 @@ float component(const Layout& l, const uint8_t* p) {
     }
 }
 
-} // namespace
-
-size_t elementCount(const tinygltf::Model& model, int index, const std::string& path) {
-    if (index < 0 || size_t(index) >= model.accessors.size()) fail(path, "accessor " + std::to_string(index) + " does not exist");
-    return model.accessors[size_t(index)].count;
+uint32_t unsignedComponent(const Layout& l, const uint8_t* p) {
+    const int size = componentSize(l.componentType);
+    return size == 1 ? load<uint8_t>(p) : size == 2 ? load<uint16_t>(p) : load<uint32_t>(p);
 }
 
-FloatElements readFloats(const tinygltf::Model& model, int index, const std::string& path,
-                         std::initializer_list<int> types) {
-    const Layout l = locate(model, index, path, types);
+bool isUnsignedType(int componentType) {
+    return componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE ||
+           componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT ||
+           componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
+}
+
+// `length` bytes from `offset` into a buffer view, checked.
+const uint8_t* viewBytes(const tinygltf::Model& model, int viewIndex, int64_t offset, uint64_t length,
+                         const std::string& path, const std::string& what) {
+    if (viewIndex < 0 || size_t(viewIndex) >= model.bufferViews.size())
+        fail(path, what + " name buffer view " + std::to_string(viewIndex) + ", which does not exist");
+    const tinygltf::BufferView& view = model.bufferViews[size_t(viewIndex)];
+    const std::string viewName = "buffer view " + std::to_string(viewIndex);
+    if (view.buffer < 0 || size_t(view.buffer) >= model.buffers.size())
+        fail(path, viewName + " names buffer " + std::to_string(view.buffer) + ", which does not exist");
+    const std::vector<unsigned char>& data = model.buffers[size_t(view.buffer)].data;
+    if (view.byteOffset > data.size() || view.byteLength > data.size() - view.byteOffset)
+        fail(path, viewName + " reaches past buffer " + std::to_string(view.buffer));
+    if (offset < 0 || uint64_t(offset) > view.byteLength || length > view.byteLength - uint64_t(offset))
+        fail(path, what + " read past " + viewName);
+    return data.data() + view.byteOffset + size_t(offset);
+}
+
+// The elements of an accessor with its sparse substitution applied; `read`
+// turns one component's bytes into a value.
+template <class T, class Read>
+std::vector<T> decode(const tinygltf::Model& model, int index, const Layout& l, const std::string& path, Read read) {
+    const size_t width = size_t(l.components);
+    std::vector<T> out(l.count * width, T(0));
+    const size_t size = size_t(componentSize(l.componentType));
+    if (l.first)
+        for (size_t i = 0; i < l.count; ++i)
+            for (size_t c = 0; c < width; ++c) out[i * width + c] = read(l, l.first + i * l.stride + c * size);
+    const tinygltf::Accessor& a = model.accessors[size_t(index)];
+    if (!a.sparse.isSparse) return out;
+    // The listed elements (indices strictly increasing) replace those of the base.
+    const std::string what = "accessor " + std::to_string(index) + "'s sparse";
+    if (a.sparse.count < 1 || size_t(a.sparse.count) > l.count)
+        fail(path, what + " count " + std::to_string(a.sparse.count) + " is not between 1 and the element count");
+    const size_t n = size_t(a.sparse.count);
+    Layout indices;
+    indices.componentType = a.sparse.indices.componentType;
+    indices.components = 1;
+    if (!isUnsignedType(indices.componentType)) fail(path, what + " indices are not unsigned integers");
+    const size_t indexSize = size_t(componentSize(indices.componentType));
+    indices.first = viewBytes(model, a.sparse.indices.bufferView, a.sparse.indices.byteOffset, uint64_t(n) * indexSize,
+                              path, what + " indices");
+    Layout values = l;
+    values.stride = size * width;
+    values.first = viewBytes(model, a.sparse.values.bufferView, a.sparse.values.byteOffset, uint64_t(n) * values.stride,
+                             path, what + " values");
+    int64_t previous = -1;
+    for (size_t k = 0; k < n; ++k) {
+        const uint32_t element = unsignedComponent(indices, indices.first + k * indexSize);
+        if (element >= l.count || int64_t(element) <= previous)
+            fail(path, what + " index " + std::to_string(element) + " (entry " + std::to_string(k) +
+                           ") is past the element count or not above the one before");
+        previous = element;
+        for (size_t c = 0; c < width; ++c) out[element * width + c] = read(values, values.first + k * values.stride + c * size);
+    }
+    return out;
+}
+
+} // namespace
+
+void AccessorReader::charge(int accessor, size_t components, const std::string& path) {
+    usedBytes_ += uint64_t(components) * 4;
+    if (usedBytes_ > maxDecodedBytes_)
+        fail(path, "accessor " + std::to_string(accessor) + " would take the decoded data past the import limit of " +
+                       std::to_string(maxDecodedBytes_ >> 20) + " MiB");
+}
+
+void AccessorReader::reserve(int index, const std::string& path) {
+    if (index < 0 || size_t(index) >= model_.accessors.size()) return;  // refused when read
+    const tinygltf::Accessor& a = model_.accessors[size_t(index)];
+    charge(index, std::min<size_t>(a.count, size_t(1) << 32) * size_t(componentCount(a.type)), path);
+    ++reserved_[index];
+}
+
+const FloatElements& AccessorReader::floats(int index, const std::string& path, std::initializer_list<int> types) {
+    const Layout l = locate(model_, index, path, types);
+    if (reserved_[index] > 0) --reserved_[index];
+    else charge(index, l.count * size_t(l.components), path);
+    if (const auto cached = floats_.find(index); cached != floats_.end()) return cached->second;
+    decodedBytes_ += uint64_t(l.count) * size_t(l.components) * 4;
     FloatElements out;
     out.count = l.count;
     out.components = l.components;
-    out.values.assign(l.count * size_t(l.components), 0.0f);
-    if (!l.first) return out;
-    const size_t size = size_t(componentSize(l.componentType));
-    for (size_t i = 0; i < l.count; ++i)
-        for (int c = 0; c < l.components; ++c)
-            out.values[i * size_t(l.components) + size_t(c)] = component(l, l.first + i * l.stride + size_t(c) * size);
-    return out;
+    out.values = decode<float>(model_, index, l, path, component);
+    return floats_[index] = std::move(out);
 }
 
-std::vector<uint32_t> readUnsigned(const tinygltf::Model& model, int index, const std::string& path,
-                                   std::initializer_list<int> types, int& components) {
-    const Layout l = locate(model, index, path, types);
-    if (l.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE &&
-        l.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
-        l.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT)
+const UnsignedElements& AccessorReader::unsignedInts(int index, const std::string& path, std::initializer_list<int> types) {
+    const Layout l = locate(model_, index, path, types);
+    if (!isUnsignedType(l.componentType))
         fail(path, "accessor " + std::to_string(index) + " does not hold unsigned integers");
-    components = l.components;
-    std::vector<uint32_t> out(l.count * size_t(l.components), 0);
-    if (!l.first) return out;
-    const size_t size = size_t(componentSize(l.componentType));
-    for (size_t i = 0; i < l.count; ++i)
-        for (int c = 0; c < l.components; ++c) {
-            const uint8_t* p = l.first + i * l.stride + size_t(c) * size;
-            out[i * size_t(l.components) + size_t(c)] =
-                size == 1 ? load<uint8_t>(p) : size == 2 ? load<uint16_t>(p) : load<uint32_t>(p);
-        }
-    return out;
+    if (reserved_[index] > 0) --reserved_[index];
+    else charge(index, l.count * size_t(l.components), path);
+    if (const auto cached = unsigned_.find(index); cached != unsigned_.end()) return cached->second;
+    decodedBytes_ += uint64_t(l.count) * size_t(l.components) * 4;
+    UnsignedElements out;
+    out.count = l.count;
+    out.components = l.components;
+    out.values = decode<uint32_t>(model_, index, l, path, unsignedComponent);
+    return unsigned_[index] = std::move(out);
 }
 
 } // namespace vantolux::pack::gltf

@@ -1,7 +1,9 @@
 #pragma once
 // Reading accessors with every offset, stride and count checked against the
-// buffer view and buffer behind it.
+// buffer view and buffer behind it. Each accessor is decoded once per import
+// and shared by every use; the decoded data of one import is bounded.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,21 +13,55 @@ namespace vantolux::pack::gltf {
 
 // Elements of an accessor as floats, `components` per element (normalised
 // integers mapped to [0, 1] or [-1, 1], other integers as they are).
-// `path` is where the accessor is named (e.g. "meshes[0].primitives[1].attributes.POSITION");
-// `types` the accessor types allowed there (TINYGLTF_TYPE_VEC3, ...).
 struct FloatElements {
     std::vector<float> values;
     size_t count = 0;
     int components = 0;
 };
-FloatElements readFloats(const tinygltf::Model& model, int accessor, const std::string& path,
-                         std::initializer_list<int> types);
 
 // An accessor of unsigned integer scalars or vectors (indices, joints).
-std::vector<uint32_t> readUnsigned(const tinygltf::Model& model, int accessor, const std::string& path,
-                                   std::initializer_list<int> types, int& components);
+struct UnsignedElements {
+    std::vector<uint32_t> values;
+    size_t count = 0;
+    int components = 0;
+};
 
-// The number of elements, after checking that the accessor exists.
-size_t elementCount(const tinygltf::Model& model, int accessor, const std::string& path);
+// The decoded data one import may use, counted at every use of an accessor
+// (each use builds that much again: vertices, keys), 4 bytes a component.
+constexpr uint64_t kMaxDecodedBytes = uint64_t(256) << 20;
+
+class AccessorReader {
+public:
+    explicit AccessorReader(const tinygltf::Model& model, uint64_t maxDecodedBytes = kMaxDecodedBytes)
+        : model_(model), maxDecodedBytes_(maxDecodedBytes) {}
+
+    const tinygltf::Model& model() const { return model_; }
+
+    // `path` is where the accessor is named (e.g.
+    // "meshes[0].primitives[1].attributes.POSITION"); `types` the accessor
+    // types allowed there (TINYGLTF_TYPE_VEC3, ...). Throws SceneJsonError.
+    const FloatElements& floats(int accessor, const std::string& path, std::initializer_list<int> types);
+    const UnsignedElements& unsignedInts(int accessor, const std::string& path, std::initializer_list<int> types);
+
+    // Counts a coming use of an accessor now (the read that follows is not
+    // counted again), so that a file asking for too much is refused before
+    // anything is built from it.
+    void reserve(int accessor, const std::string& path);
+
+    // Bytes decoded (each accessor once) and bytes handed out (every use).
+    uint64_t decodedBytes() const { return decodedBytes_; }
+    uint64_t usedBytes() const { return usedBytes_; }
+
+private:
+    void charge(int accessor, size_t components, const std::string& path);
+
+    const tinygltf::Model& model_;
+    uint64_t maxDecodedBytes_;
+    uint64_t decodedBytes_ = 0;
+    uint64_t usedBytes_ = 0;
+    std::map<int, FloatElements> floats_;
+    std::map<int, UnsignedElements> unsigned_;
+    std::map<int, uint32_t> reserved_;  // uses counted ahead, per accessor
+};
 
 } // namespace vantolux::pack::gltf

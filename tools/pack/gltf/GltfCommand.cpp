@@ -56,7 +56,7 @@ gltf::GltfSceneOptions gltfSceneOptions(const std::vector<std::pair<std::string,
         else if (name == "--author") out.author = value;
         else if (name == "--web") out.web = value;
         else if (name == "--fps") out.import.fps = readFps(value);
-        else if (name == "--animation") out.import.animation = value;
+        else if (name == "--animation") out.import.animations.push_back(value);
         else if (name == "--background") out.background = readColour(value);
     }
     return out;

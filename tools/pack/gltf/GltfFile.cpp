@@ -14,9 +14,17 @@ namespace {
 
 using nlohmann::json;
 
-// Extensions whose meaning the importer carries into the package.
+// Extensions whose meaning the importer carries into the package
+// (KHR_mesh_quantization only widens the accessor types, which are all read).
 const std::set<std::string> kSupportedExtensions{"KHR_lights_punctual", "KHR_materials_unlit",
-                                                 "KHR_texture_transform"};
+                                                 "KHR_texture_transform", "KHR_mesh_quantization"};
+
+// What the parser says of an animation channel whose target names no node,
+// which glTF allows (KHR_animation_pointer leaves it out); the parser drops
+// the channel itself.
+bool isNodelessChannelMessage(const std::string& line) {
+    return line == "'node' property is missing." || line == "`node` field is missing in animation.channels.target";
+}
 
 [[noreturn]] void fail(const std::string& path, const std::string& message) { throw SceneJsonError(path, message); }
 
@@ -141,6 +149,23 @@ void checkAccessorReferences(const json& root) {
     });
 }
 
+void warnNodelessChannels(const json& root, std::vector<std::string>& warnings) {
+    const auto animations = root.find("animations");
+    if (animations == root.end() || !animations->is_array()) return;
+    for (size_t a = 0; a < animations->size(); ++a) {
+        const json& animation = (*animations)[a];
+        if (!animation.is_object() || !animation.contains("channels") || !animation["channels"].is_array()) continue;
+        const json& channels = animation["channels"];
+        for (size_t c = 0; c < channels.size(); ++c) {
+            const json& channel = channels[c];
+            if (channel.is_object() && channel.contains("target") && channel["target"].is_object() &&
+                !channel["target"].contains("node"))
+                warnings.push_back("animations[" + std::to_string(a) + "].channels[" + std::to_string(c) +
+                                   "]: the target names no node; the channel is dropped");
+        }
+    }
+}
+
 // Checks what the parser takes on trust before it reads anything: file names,
 // the extensions the file needs, and the buffer views that images are read
 // from while parsing.
@@ -165,6 +190,7 @@ void checkDocument(const json& root, bool binary, bool filesAllowed, std::vector
                 warnings.push_back("extension " + name.get<std::string>() + " is not supported and is ignored");
 
     checkAccessorReferences(root);
+    warnNodelessChannels(root, warnings);
 
     std::vector<uint64_t> bufferLengths;
     uint64_t total = 0;
@@ -317,11 +343,13 @@ void loadGltfBytes(const std::vector<uint8_t>& bytes, const std::filesystem::pat
                                                         unsigned(text.size()), base);
     if (!ok) fail("", firstLine(err.empty() ? warn : err));
     // The parser also reports optional members it wrongly takes as required
-    // (a skin's inverse bind matrices, which default to identities) while
-    // loading on; anything else it reports is a real mistake.
+    // (a skin's inverse bind matrices, which default to identities; a
+    // channel's node, warned of above) while loading on; anything else it
+    // reports is a real mistake.
     std::istringstream lines(err);
     for (std::string line; std::getline(lines, line);)
-        if (!line.empty() && line.find("'inverseBindMatrices' property is missing") == std::string::npos)
+        if (!line.empty() && line.find("'inverseBindMatrices' property is missing") == std::string::npos &&
+            !isNodelessChannelMessage(line))
             fail("", line);
     // A file the parser could not find is only a warning to it.
     for (size_t i = 0; i < out.model.images.size(); ++i)

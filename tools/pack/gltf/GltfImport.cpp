@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -15,6 +16,7 @@
 #include "pack/gltf/GltfMaterials.h"
 #include "pack/gltf/GltfMeshes.h"
 #include "pack/gltf/Accessors.h"
+#include "pack/gltf/AnimationChoice.h"
 #include "pack/gltf/Sampling.h"
 
 namespace vantolux::pack::gltf {
@@ -22,6 +24,9 @@ namespace vantolux::pack::gltf {
 namespace {
 
 [[noreturn]] void fail(const std::string& path, const std::string& message) { throw SceneJsonError(path, message); }
+
+// A quarter turn about +x: glTF's up (+y) becomes the runtime's up (+z).
+const Matrix kYUpToZUp(1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1);
 
 // Local and world matrices sampled for all nodes together (256 MiB).
 constexpr uint64_t kMaxSampledMatrices = uint64_t(4) << 20;
@@ -64,7 +69,7 @@ std::vector<Key<T>> mergedKeys(const std::vector<T>& values) {
 class Importer {
 public:
     Importer(const tinygltf::Model& m, const ImportOptions& o, AuthoredScene& out, std::vector<std::string>& warnings)
-        : m_(m), o_(o), out_(out), warnings_(warnings) {}
+        : m_(m), o_(o), out_(out), warnings_(warnings), accessors_(m, o.maxDecodedBytes) {}
 
     ImportSummary run() {
         collectNodes();
@@ -96,6 +101,7 @@ private:
             roots = m_.scenes[size_t(scene)].nodes;
         }
         parent_.assign(m_.nodes.size(), -1);
+        inScene_.assign(m_.nodes.size(), false);
         modelOf_.assign(m_.nodes.size(), -1);
         std::vector<bool> reached(m_.nodes.size(), false);
         std::vector<std::pair<int, int>> stack;  // node, parent
@@ -109,29 +115,12 @@ private:
             if (reached[size_t(node)])
                 fail(where, "node " + std::to_string(node) + " is reached twice (a node has at most one parent)");
             reached[size_t(node)] = true;
+            inScene_[size_t(node)] = true;
             parent_[size_t(node)] = parent;
             order_.push_back(size_t(node));
             const std::vector<int>& children = m_.nodes[size_t(node)].children;
             for (size_t i = children.size(); i-- > 0;) stack.push_back({children[i], node});
         }
-    }
-
-    int chooseAnimation() const {
-        if (m_.animations.empty()) {
-            if (!o_.animation.empty()) fail("animations", "the file has no animations");
-            return -1;
-        }
-        if (o_.animation.empty()) return 0;
-        if (std::all_of(o_.animation.begin(), o_.animation.end(), ::isdigit) && o_.animation.size() < 9) {
-            const size_t index = std::stoul(o_.animation);
-            if (index >= m_.animations.size())
-                fail("animations", "there is no animation " + o_.animation + " (the file has " +
-                                       std::to_string(m_.animations.size()) + ")");
-            return int(index);
-        }
-        for (size_t i = 0; i < m_.animations.size(); ++i)
-            if (m_.animations[i].name == o_.animation) return int(i);
-        fail("animations", "no animation is named \"" + o_.animation + "\"");
     }
 
     Trs restPose(size_t node) const {
@@ -161,13 +150,17 @@ private:
     }
 
     void sampleAnimation() {
-        const int chosen = chooseAnimation();
         std::vector<Channel> channels;
         float duration = 0.0f;
-        if (chosen >= 0) {
-            const tinygltf::Animation& a = m_.animations[size_t(chosen)];
+        size_t longest = 0;
+        // Where chosen animations drive the same property of a node, the
+        // first chosen one plays it.
+        std::set<std::pair<size_t, int>> played;
+        for (const size_t chosen : chooseAnimations(m_, inScene_, o_.animations, warnings_)) {
+            const tinygltf::Animation& a = m_.animations[chosen];
             const std::string animationPath = "animations[" + std::to_string(chosen) + "]";
             bool morphWarned = false;
+            std::set<std::pair<size_t, int>> ownTargets;
             for (size_t i = 0; i < a.channels.size(); ++i) {
                 const tinygltf::AnimationChannel& c = a.channels[i];
                 const std::string path = animationPath + ".channels[" + std::to_string(i) + "]";
@@ -177,10 +170,13 @@ private:
                     morphWarned = true;
                     continue;
                 }
-                if (c.target_node < 0 || size_t(c.target_node) >= m_.nodes.size())
+                if (c.target_node < 0) {
+                    warnings_.push_back(path + ": the target names no node; the channel is dropped");
+                    continue;
+                }
+                if (size_t(c.target_node) >= m_.nodes.size())
                     fail(path + ".target.node", "node " + std::to_string(c.target_node) + " does not exist");
-                if (modelOf_.empty() || std::find(order_.begin(), order_.end(), size_t(c.target_node)) == order_.end())
-                    continue;  // a node of another scene
+                if (!inScene_[size_t(c.target_node)]) continue;  // a node of another scene
                 if (m_.nodes[size_t(c.target_node)].matrix.size() == 16) {
                     warnings_.push_back(path + ": node " + std::to_string(c.target_node) +
                                         " is given by a matrix, which glTF does not animate; the channel is ignored");
@@ -190,15 +186,22 @@ private:
                 if (c.target_path == "rotation") channel.target = Channel::kRotation;
                 else if (c.target_path == "scale") channel.target = Channel::kScale;
                 else if (c.target_path != "translation") fail(path + ".target.path", "unknown target \"" + c.target_path + "\"");
-                channel.keys = readChannelKeys(m_, a, c.sampler, channel.target == Channel::kRotation, path);
-                duration = std::max(duration, channel.keys.times.back());
+                const std::pair<size_t, int> target{channel.node, int(channel.target)};
+                if (played.count(target)) continue;
+                ownTargets.insert(target);
+                channel.keys = readChannelKeys(accessors_, a, c.sampler, channel.target == Channel::kRotation, path);
+                if (channel.keys.times.back() > duration) {
+                    duration = channel.keys.times.back();
+                    longest = chosen;
+                }
                 channels.push_back(std::move(channel));
             }
+            played.insert(ownTargets.begin(), ownTargets.end());
         }
         if (o_.fps == 0) fail("", "the frame rate must be at least 1");
         frames_ = frameCountFor(duration, o_.fps);
         if (frames_ > kMaxImportFrames)
-            fail("animations[" + std::to_string(chosen) + "]", "lasts " + std::to_string(duration) + " s, more than " +
+            fail("animations[" + std::to_string(longest) + "]", "lasts " + std::to_string(duration) + " s, more than " +
                                                                     std::to_string(kMaxImportFrames) + " frames at " +
                                                                     std::to_string(o_.fps) + " fps");
 
@@ -225,10 +228,13 @@ private:
                 local_[node][f] = trs.matrix();
             }
         }
-        // The import's own placement goes before the roots.
+        // glTF is Y-up and the runtime's world Z-up: the roots turn +y into
+        // +z (and glTF's front, +z, into -y), and the import's own placement
+        // goes before that.
+        const Matrix rootTransform = o_.transform * kYUpToZUp;
         for (size_t node : order_)
             if (parent_[node] < 0)
-                for (Matrix& matrix : local_[node]) matrix = o_.transform * matrix;
+                for (Matrix& matrix : local_[node]) matrix = rootTransform * matrix;
 
         // World matrices, parents first: one per frame under an animated
         // node, else one. Bounded so a small file cannot ask for gigabytes.
@@ -288,7 +294,7 @@ private:
         const tinygltf::Skin& s = m_.skins[size_t(skin)];
         std::vector<float> inverseBinds;
         if (s.inverseBindMatrices >= 0) {
-            inverseBinds = readFloats(m_, s.inverseBindMatrices, path + ".inverseBindMatrices", {TINYGLTF_TYPE_MAT4}).values;
+            inverseBinds = accessors_.floats(s.inverseBindMatrices, path + ".inverseBindMatrices", {TINYGLTF_TYPE_MAT4}).values;
             if (inverseBinds.size() < s.joints.size() * 16)
                 fail(path + ".inverseBindMatrices", "fewer matrices than the skin's " + std::to_string(s.joints.size()) + " joints");
         }
@@ -313,16 +319,36 @@ private:
                 helper->inverseBindMatrix = inverseBind;
                 out_.tables.models.push_back(std::move(helper));
                 bone = int32_t(out_.tables.models.size() - 1);
+                nodeOfBone_[bone] = size_t(joint);
             } else {
                 out_.tables.models[size_t(bone)]->inverseBindMatrix = inverseBind;
                 inverseBindOf_[bone] = inverseBind;
             }
+            nodeOfBone_.emplace(bone, size_t(joint));
             binding.jointModels.push_back(bone);
         }
         return skins_[skin] = std::move(binding);
     }
 
+    // Every mesh's attributes and indices counted against the decoded-data
+    // bound before any mesh is built.
+    void reserveMeshData() {
+        std::set<int> meshes;
+        for (size_t node : order_)
+            if (m_.nodes[node].mesh >= 0 && size_t(m_.nodes[node].mesh) < m_.meshes.size()) meshes.insert(m_.nodes[node].mesh);
+        for (int mesh : meshes)
+            for (size_t p = 0; p < m_.meshes[size_t(mesh)].primitives.size(); ++p) {
+                const tinygltf::Primitive& primitive = m_.meshes[size_t(mesh)].primitives[p];
+                if (primitive.mode >= 0 && primitive.mode < TINYGLTF_MODE_TRIANGLES) continue;  // skipped
+                const std::string path = "meshes[" + std::to_string(mesh) + "].primitives[" + std::to_string(p) + "]";
+                if (primitive.indices >= 0) accessors_.reserve(primitive.indices, path + ".indices");
+                for (const auto& [name, accessor] : primitive.attributes)
+                    accessors_.reserve(accessor, path + ".attributes." + name);
+            }
+    }
+
     void makeGeometries() {
+        reserveMeshData();
         MaterialTable materials(m_, out_, lastFrame(), warnings_);
         std::map<std::pair<int, int>, std::pair<int32_t, BuiltGeometry>> geometries;  // (mesh, skin)
         std::map<int, std::vector<MaterialFacts>> materialsOfMesh;  // per primitive
@@ -339,7 +365,7 @@ private:
                 for (size_t p = 0; p < mesh.primitives.size(); ++p) {
                     const std::string path = "meshes[" + std::to_string(n.mesh) + "].primitives[" + std::to_string(p) + "]";
                     facts.push_back(materials.materialFor(mesh.primitives[p].material,
-                                                          summariseColour0(m_, mesh.primitives[p], path), path + ".material"));
+                                                          summariseColour0(accessors_, mesh.primitives[p], path), path + ".material"));
                 }
                 known = materialsOfMesh.emplace(n.mesh, std::move(facts)).first;
             }
@@ -351,7 +377,7 @@ private:
             auto it = geometries.find(key);
             if (it == geometries.end()) {
                 const SkinBinding* binding = skin >= 0 ? &skinBinding(skin, node) : nullptr;
-                BuiltGeometry built = buildGeometry(m_, n.mesh, binding, looks, lastFrame(), warnings_);
+                BuiltGeometry built = buildGeometry(accessors_, n.mesh, binding, looks, lastFrame(), warnings_);
                 const BuiltGeometry geometryFacts{nullptr, built.vertexColours, built.closed};
                 out_.tables.geometries.push_back(std::move(built.geometry));
                 it = geometries.emplace(key, std::make_pair(int32_t(out_.tables.geometries.size() - 1),
@@ -371,18 +397,59 @@ private:
                 model.twoSided = model.twoSided || f.doubleSided;
             }
             if (model.materials.empty()) model.materials.push_back(materials.materialFor(-1, {}, "").index);
-
-            // glTF draws a skinned mesh where its joints put it.
-            const Geometry& g = *out_.tables.geometries[size_t(geometryIndex)];
-            const Matrix w = skin >= 0 ? o_.transform : world(node, 0);
-            for (int corner = 0; corner < 8; ++corner) {
-                const Vec3 p((corner & 1) ? g.boundingBox.maximum.x : g.boundingBox.minimum.x,
-                             (corner & 2) ? g.boundingBox.maximum.y : g.boundingBox.minimum.y,
-                             (corner & 4) ? g.boundingBox.maximum.z : g.boundingBox.minimum.z);
-                bounds.add(Box{transformPoint(w, p), transformPoint(w, p)});
-            }
+            bounds.add(skin >= 0 ? skinnedBounds(node, geometryIndex) : nodeBounds(node, geometryIndex));
         }
         summary_.bounds = bounds.result();
+    }
+
+    // The corners of a box through a matrix, over every frame of a node's world matrices.
+    static void addCorners(const Box& box, const Matrix& m, BoxUnion& out) {
+        for (int corner = 0; corner < 8; ++corner) {
+            const Vec3 p((corner & 1) ? box.maximum.x : box.minimum.x, (corner & 2) ? box.maximum.y : box.minimum.y,
+                         (corner & 4) ? box.maximum.z : box.minimum.z);
+            const Vec3 q = transformPoint(m, p);
+            out.add(Box{q, q});
+        }
+    }
+
+    Box nodeBounds(size_t node, int32_t geometry) const {
+        BoxUnion box;
+        for (const Matrix& w : world_[node]) addCorners(out_.tables.geometries[size_t(geometry)]->boundingBox, w, box);
+        return box.result();
+    }
+
+    // glTF draws a skinned mesh where its joints put it: each vertex is a
+    // weighted mean of its bones' joint world × inverse bind × position, so it
+    // lies inside the union of each bone's box of those bind-space positions
+    // carried by the joint's world matrix, at every frame. The geometry's
+    // box (which the themes measure) becomes that union as seen from the mesh
+    // node at frame 0.
+    Box skinnedBounds(size_t meshNode, int32_t geometryIndex) {
+        Geometry& g = *out_.tables.geometries[size_t(geometryIndex)];
+        std::map<int32_t, BoxUnion> boneBoxes;
+        for (const SubMesh& s : g.meshFrames[0].mesh->subMeshes)
+            for (size_t v = 0; v < s.vertices.size() && v < s.weights.size(); ++v)
+                for (int k = 0; k < 4; ++k) {
+                    const int32_t bone = s.weights[v].bones[k];
+                    if (bone < 0 || s.weights[v].weights[k] <= 0.0f) continue;
+                    const Vec3 p = transformPoint(out_.tables.models[size_t(bone)]->inverseBindMatrix, s.vertices[v].position);
+                    boneBoxes[bone].add(Box{p, p});
+                }
+        BoxUnion moved;
+        for (auto& [bone, box] : boneBoxes) {
+            const auto node = nodeOfBone_.find(bone);
+            const size_t jointNode = node != nodeOfBone_.end() ? node->second : meshNode;
+            const Box b = box.result();
+            for (const Matrix& w : world_[jointNode]) addCorners(b, w, moved);
+        }
+        const Box result = moved.result();
+        if (!boneBoxes.empty()) {
+            BoxUnion local;
+            addCorners(result, glm::inverse(world(meshNode, 0)), local);
+            g.boundingBox = local.result();
+            g.boundingRadius = radiusOf(g.boundingBox);
+        }
+        return result;
     }
 
     template <class State, class Make>
@@ -540,13 +607,16 @@ private:
     const ImportOptions& o_;
     AuthoredScene& out_;
     std::vector<std::string>& warnings_;
+    AccessorReader accessors_;
     std::vector<size_t> order_;     // nodes of the scene, parents first
     std::vector<int> parent_;       // glTF parent node per node, -1 for roots
+    std::vector<bool> inScene_;     // per node: reached from the imported scene's roots
     std::vector<int32_t> modelOf_;  // model index per node, -1 outside the scene
     std::vector<std::vector<Matrix>> local_;  // per node: one matrix, or one per frame
     std::vector<std::vector<Matrix>> world_;  // likewise
     std::map<int, SkinBinding> skins_;
     std::map<int32_t, Matrix> inverseBindOf_;
+    std::map<int32_t, size_t> nodeOfBone_;  // bone model → the joint node it moves with
     size_t firstModel_ = 0;
     uint32_t frames_ = 1;
     ImportSummary summary_;

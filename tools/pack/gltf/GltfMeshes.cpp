@@ -20,12 +20,11 @@ struct Triangles {
     std::vector<uint32_t> indices;
 };
 
-std::vector<uint32_t> triangleList(const tinygltf::Model& model, const tinygltf::Primitive& p, size_t vertexCount,
+std::vector<uint32_t> triangleList(AccessorReader& accessors, const tinygltf::Primitive& p, size_t vertexCount,
                                    const std::string& path) {
     std::vector<uint32_t> raw;
     if (p.indices >= 0) {
-        int components = 0;
-        raw = readUnsigned(model, p.indices, path + ".indices", {TINYGLTF_TYPE_SCALAR}, components);
+        raw = accessors.unsignedInts(p.indices, path + ".indices", {TINYGLTF_TYPE_SCALAR}).values;
         for (size_t i = 0; i < raw.size(); ++i)
             if (raw[i] >= vertexCount)
                 fail(path + ".indices", "index " + std::to_string(raw[i]) + " (element " + std::to_string(i) +
@@ -52,8 +51,8 @@ std::vector<uint32_t> triangleList(const tinygltf::Model& model, const tinygltf:
 uint8_t colourByte(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
 // COLOR_0 as linear RGBA, four floats per vertex.
-std::vector<float> colour0(const tinygltf::Model& model, int accessor, const std::string& path) {
-    const FloatElements colours = readFloats(model, accessor, path, {TINYGLTF_TYPE_VEC3, TINYGLTF_TYPE_VEC4});
+std::vector<float> colour0(AccessorReader& accessors, int accessor, const std::string& path) {
+    const FloatElements& colours = accessors.floats(accessor, path, {TINYGLTF_TYPE_VEC3, TINYGLTF_TYPE_VEC4});
     const size_t c = size_t(colours.components);
     std::vector<float> rgba(colours.count * 4, 1.0f);
     for (size_t i = 0; i < colours.count; ++i)
@@ -69,12 +68,12 @@ int attributeOf(const tinygltf::Primitive& p, const std::string& name) {
     return it == p.attributes.end() ? -1 : it->second;
 }
 
-Triangles readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& p, const SkinBinding* skin,
+Triangles readPrimitive(AccessorReader& accessors, const tinygltf::Primitive& p, const SkinBinding* skin,
                         const PrimitiveLook& look, const std::string& path, std::vector<std::string>& warnings) {
     const auto attribute = [&](const std::string& name) { return attributeOf(p, name); };
     const std::string attributes = path + ".attributes.";
     if (attribute("POSITION") < 0) fail(attributes + "POSITION", "missing");
-    const FloatElements positions = readFloats(model, attribute("POSITION"), attributes + "POSITION", {TINYGLTF_TYPE_VEC3});
+    const FloatElements& positions = accessors.floats(attribute("POSITION"), attributes + "POSITION", {TINYGLTF_TYPE_VEC3});
     const size_t n = positions.count;
     for (size_t i = 0; i < positions.values.size(); ++i)
         if (!std::isfinite(positions.values[i]))
@@ -95,14 +94,14 @@ Triangles readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive&
     }
     const bool hasNormals = attribute("NORMAL") >= 0;
     if (hasNormals) {
-        const FloatElements normals = readFloats(model, attribute("NORMAL"), attributes + "NORMAL", {TINYGLTF_TYPE_VEC3});
+        const FloatElements& normals = accessors.floats(attribute("NORMAL"), attributes + "NORMAL", {TINYGLTF_TYPE_VEC3});
         sameCount("NORMAL", normals);
         for (size_t i = 0; i < n; ++i)
             t.vertices[i].normal = normalise(Vec3(normals.values[3 * i], normals.values[3 * i + 1], normals.values[3 * i + 2]));
     }
     const std::string texCoord = "TEXCOORD_" + std::to_string(look.texCoord);
     if (attribute(texCoord) >= 0) {
-        const FloatElements uv = readFloats(model, attribute(texCoord), attributes + texCoord, {TINYGLTF_TYPE_VEC2});
+        const FloatElements& uv = accessors.floats(attribute(texCoord), attributes + texCoord, {TINYGLTF_TYPE_VEC2});
         sameCount(texCoord.c_str(), uv);
         for (size_t i = 0; i < n; ++i) {
             t.vertices[i].texCoord[0] = std::isfinite(uv.values[2 * i]) ? uv.values[2 * i] : 0.0f;
@@ -114,7 +113,7 @@ Triangles readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive&
     if (look.weight > 0.0f) {
         std::vector<float> rgba;
         if (look.followsColour0 && attribute("COLOR_0") >= 0) {
-            rgba = colour0(model, attribute("COLOR_0"), attributes + "COLOR_0");
+            rgba = colour0(accessors, attribute("COLOR_0"), attributes + "COLOR_0");
             if (rgba.size() != 4 * n)
                 fail(attributes + "COLOR_0", std::to_string(rgba.size() / 4) + " elements, but POSITION has " + std::to_string(n));
         }
@@ -130,10 +129,9 @@ Triangles readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive&
     if (skin) {
         t.weights.assign(n, VertexWeights{{skin->unweightedModel, -1, -1, -1}, {1.0f, 0.0f, 0.0f, 0.0f}});
         if (attribute("JOINTS_0") >= 0 && attribute("WEIGHTS_0") >= 0) {
-            int components = 0;
-            const std::vector<uint32_t> joints =
-                readUnsigned(model, attribute("JOINTS_0"), attributes + "JOINTS_0", {TINYGLTF_TYPE_VEC4}, components);
-            const FloatElements weights = readFloats(model, attribute("WEIGHTS_0"), attributes + "WEIGHTS_0", {TINYGLTF_TYPE_VEC4});
+            const std::vector<uint32_t>& joints =
+                accessors.unsignedInts(attribute("JOINTS_0"), attributes + "JOINTS_0", {TINYGLTF_TYPE_VEC4}).values;
+            const FloatElements& weights = accessors.floats(attribute("WEIGHTS_0"), attributes + "WEIGHTS_0", {TINYGLTF_TYPE_VEC4});
             if (joints.size() != 4 * n)
                 fail(attributes + "JOINTS_0", std::to_string(joints.size() / 4) + " elements, but POSITION has " + std::to_string(n));
             sameCount("WEIGHTS_0", weights);
@@ -161,7 +159,7 @@ Triangles readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive&
         }
         if (attribute("JOINTS_1") >= 0) warnings.push_back(path + ": only the first four joint influences are kept");
     }
-    t.indices = triangleList(model, p, n, path);
+    t.indices = triangleList(accessors, p, n, path);
 
     if (!hasNormals) {
         // Flat normals: every triangle gets vertices of its own.
@@ -212,18 +210,13 @@ void appendSubMeshes(const Triangles& t, uint32_t slot, Mesh& mesh) {
 
 } // namespace
 
-VertexColourSummary summariseColour0(const tinygltf::Model& model, const tinygltf::Primitive& p,
+VertexColourSummary summariseColour0(AccessorReader& accessors, const tinygltf::Primitive& p,
                                      const std::string& path) {
     VertexColourSummary summary;
     const int accessor = attributeOf(p, "COLOR_0");
     if (accessor < 0) return summary;
-    const std::vector<float> rgba = colour0(model, accessor, path + ".attributes.COLOR_0");
-    if (const int position = attributeOf(p, "POSITION"); position >= 0) {
-        const size_t n = elementCount(model, position, path + ".attributes.POSITION");
-        if (rgba.size() != 4 * n)
-            fail(path + ".attributes.COLOR_0",
-                 std::to_string(rgba.size() / 4) + " elements, but POSITION has " + std::to_string(n));
-    }
+    // A COLOR_0 shorter than POSITION is refused where the vertices are read.
+    const std::vector<float> rgba = colour0(accessors, accessor, path + ".attributes.COLOR_0");
     if (rgba.empty()) return summary;
     // Differences below half a display step do not show.
     constexpr float kSame = 0.5f / 255.0f;
@@ -238,9 +231,10 @@ VertexColourSummary summariseColour0(const tinygltf::Model& model, const tinyglt
     return summary;
 }
 
-BuiltGeometry buildGeometry(const tinygltf::Model& model, int meshIndex, const SkinBinding* skin,
+BuiltGeometry buildGeometry(AccessorReader& accessors, int meshIndex, const SkinBinding* skin,
                             const std::vector<PrimitiveLook>& looks, uint32_t lastFrame,
                             std::vector<std::string>& warnings) {
+    const tinygltf::Model& model = accessors.model();
     const std::string meshPath = "meshes[" + std::to_string(meshIndex) + "]";
     const tinygltf::Mesh& gltfMesh = model.meshes[size_t(meshIndex)];
     auto mesh = std::make_unique<Mesh>();
@@ -261,7 +255,7 @@ BuiltGeometry buildGeometry(const tinygltf::Model& model, int meshIndex, const S
         }
         const PrimitiveLook look = i < looks.size() ? looks[i] : PrimitiveLook{};
         if (look.weight > 0.0f) built.vertexColours = true;
-        appendSubMeshes(readPrimitive(model, p, skin, look, path, warnings), uint32_t(i), *mesh);
+        appendSubMeshes(readPrimitive(accessors, p, skin, look, path, warnings), uint32_t(i), *mesh);
     }
     BoxUnion meshBox;
     for (SubMesh& s : mesh->subMeshes) {

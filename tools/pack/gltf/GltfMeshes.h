@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pack/gltf/TinyGltf.h"
+#include "pack/gltf/Accessors.h"
 #include "render/Geometry.h"
 
 namespace vantolux::pack::gltf {
@@ -33,7 +33,7 @@ struct VertexColourSummary {
     bool varying = false;
     Colour value{1.0f};
 };
-VertexColourSummary summariseColour0(const tinygltf::Model& model, const tinygltf::Primitive& primitive,
+VertexColourSummary summariseColour0(AccessorReader& accessors, const tinygltf::Primitive& primitive,
                                      const std::string& path);
 
 struct BuiltGeometry {
@@ -51,7 +51,7 @@ constexpr size_t kMaxSubMeshTriangles = 65535;
 // triangle primitive (more where it is split), material slot = the
 // primitive's index. `skin` is null for a mesh that is not skinned; `looks`
 // has one entry per primitive.
-BuiltGeometry buildGeometry(const tinygltf::Model& model, int mesh, const SkinBinding* skin,
+BuiltGeometry buildGeometry(AccessorReader& accessors, int mesh, const SkinBinding* skin,
                             const std::vector<PrimitiveLook>& looks, uint32_t lastFrame,
                             std::vector<std::string>& warnings);
 

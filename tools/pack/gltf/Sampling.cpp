@@ -36,7 +36,7 @@ glm::vec4 unitRotation(glm::vec4 v) {
 
 } // namespace
 
-ChannelKeys readChannelKeys(const tinygltf::Model& model, const tinygltf::Animation& animation, int sampler,
+ChannelKeys readChannelKeys(AccessorReader& accessors, const tinygltf::Animation& animation, int sampler,
                             bool rotation, const std::string& path) {
     if (sampler < 0 || size_t(sampler) >= animation.samplers.size())
         throw SceneJsonError(path + ".sampler", "names no sampler of the animation");
@@ -50,7 +50,7 @@ ChannelKeys readChannelKeys(const tinygltf::Model& model, const tinygltf::Animat
     else if (s.interpolation == "CUBICSPLINE") keys.interpolation = Interpolation::kCubicSpline;
     else throw SceneJsonError(samplerPath + ".interpolation", "unknown interpolation \"" + s.interpolation + "\"");
 
-    keys.times = readFloats(model, s.input, samplerPath + ".input", {TINYGLTF_TYPE_SCALAR}).values;
+    keys.times = accessors.floats(s.input, samplerPath + ".input", {TINYGLTF_TYPE_SCALAR}).values;
     if (keys.times.empty()) throw SceneJsonError(samplerPath + ".input", "no key times");
     for (size_t i = 0; i < keys.times.size(); ++i) {
         if (!std::isfinite(keys.times[i]) || keys.times[i] < 0.0f)
@@ -58,7 +58,7 @@ ChannelKeys readChannelKeys(const tinygltf::Model& model, const tinygltf::Animat
         if (i > 0 && keys.times[i] < keys.times[i - 1])
             throw SceneJsonError(samplerPath + ".input", "key times go backwards at key " + std::to_string(i));
     }
-    const FloatElements out = readFloats(model, s.output, samplerPath + ".output",
+    const FloatElements& out = accessors.floats(s.output, samplerPath + ".output",
                                          {rotation ? TINYGLTF_TYPE_VEC4 : TINYGLTF_TYPE_VEC3});
     const size_t parts = keys.interpolation == Interpolation::kCubicSpline ? 3 : 1;
     if (out.count != keys.times.size() * parts)

@@ -6,7 +6,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "pack/gltf/TinyGltf.h"
+#include "pack/gltf/Accessors.h"
 #include "scene/Types.h"
 
 namespace vantolux::pack::gltf {
@@ -25,7 +25,7 @@ struct ChannelKeys {
 };
 
 // Reads and checks a sampler; `path` names the channel.
-ChannelKeys readChannelKeys(const tinygltf::Model& model, const tinygltf::Animation& animation, int sampler,
+ChannelKeys readChannelKeys(AccessorReader& accessors, const tinygltf::Animation& animation, int sampler,
                             bool rotation, const std::string& path);
 
 // The value at time t: held before the first and after the last key;

@@ -14,9 +14,14 @@ void addImports(const Field& imports, const std::filesystem::path& baseDirectory
         ImportOptions options;
         options.fps = fps == 0 ? 30 : fps;
         if (auto transform = entry.member("transform")) options.transform = readMatrix(*transform);
-        if (auto animation = entry.member("animation"))
-            options.animation = animation->isString() ? animation->as<std::string>()
-                                                      : std::to_string(animation->as<uint32_t>());
+        // "all", an index, a name, or a list of indices and names.
+        if (auto animation = entry.member("animation")) {
+            const auto one = [](const Field& f) { return f.isString() ? f.as<std::string>() : std::to_string(f.as<uint32_t>()); };
+            if (animation->isArray())
+                for (size_t a = 0; a < animation->size(); ++a) options.animations.push_back(one((*animation)[a]));
+            else
+                options.animations.push_back(one(*animation));
+        }
         if (auto scene = entry.member("scene")) options.scene = int(scene->as<uint32_t>());
         try {
             GltfDocument document;
