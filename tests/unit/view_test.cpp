@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "base/WindowsMessages.h"
 #include "pack/PackCommand.h"
 #include "platforms/x11/X11EventMessages.h"
 #include "support/HeadlessContext.h"

@@ -61,6 +61,7 @@ void ViewSession::release() {
     stopTheme();
     if (hasScene()) uncacheScene();
     clearScene();
+    freePlaced_ = false;
     shown_ = LoadedScene{};
 }
 
@@ -76,6 +77,7 @@ bool ViewSession::present(LoadedScene&& loaded) {
     stopTheme();
     if (wasShown) uncacheScene();
     clearScene();
+    freePlaced_ = false;
     shown_ = std::move(loaded);
     // The tables move into the program's scene whole: records stay where
     // they are, so the renderable list still points at them.
@@ -147,11 +149,13 @@ void ViewSession::placeFreeCamera() {
     camera->keys.setKeys({key});
     s.cameras.push_back(std::move(camera));
     s.currentCamera = int32_t(s.cameras.size() - 1);
+    freePlaced_ = true;
 }
 
 void ViewSession::removeFreeCamera() {
     SceneTables& s = scene();
-    if (!s.cameras.empty() && s.cameras.back()->name == "free camera") s.cameras.pop_back();
+    if (freePlaced_ && !s.cameras.empty()) s.cameras.pop_back();
+    freePlaced_ = false;
     s.currentCamera = camera_;
 }
 

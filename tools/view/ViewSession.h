@@ -79,6 +79,7 @@ private:
     bool paused_ = false;
     int32_t camera_ = 0;
     bool free_ = false;
+    bool freePlaced_ = false;  // the free camera is the last of the scene's cameras
     bool orbitSet_ = false;
     Orbit orbit_;
     bool themeOn_ = false;

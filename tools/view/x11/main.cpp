@@ -2,10 +2,12 @@
 #include <X11/Xlib.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "base/Log.h"
 #include "platforms/posix/MonotonicClock.h"
 #include "platforms/x11/GlxPixelFormatDriver.h"
 #include "platforms/x11/TerminalLoadingDisplay.h"
@@ -35,6 +37,9 @@ int main(int argc, char** argv) {
             view::readViewArguments(std::vector<std::string>(argv + 1, argv + argc), options, std::cout, std::cerr))
         return *status;
 
+    // The runtime's trace only when asked for, as the saver does: standard
+    // output says what the view did (reloads, saved frames).
+    if (!std::getenv("VANTOLUX_TRACE")) Log::setConsole(nullptr);
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::cerr << "vantolux-view: cannot open the X display (is DISPLAY set?)\n";
