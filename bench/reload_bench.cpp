@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "AlternatingRuns.h"
+#include "base/Log.h"
 #include "pack/PackCommand.h"
 #include "render/GLHeaders.h"
 #include "support/HeadlessContext.h"
@@ -20,6 +21,7 @@
 using namespace vantolux;
 
 int main(int argc, char** argv) {
+    Log::setConsole(nullptr);
     const std::filesystem::path sample = argc > 1 ? argv[1] : "build-bench/samples/tentacle.glb";
     std::ifstream in(sample, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
