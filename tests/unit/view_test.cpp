@@ -13,6 +13,7 @@
 #include "pack/PackCommand.h"
 #include "platforms/x11/X11EventMessages.h"
 #include "support/HeadlessContext.h"
+#include "themes/Theme.h"
 #include "support/TestSupport.h"
 #include "view/FreeCamera.h"
 #include "view/InotifyFolderWatch.h"
@@ -354,6 +355,21 @@ TEST(ViewSession, StepsPausesAndFramesEverythingWithTheFreeCamera) {
     EXPECT_EQ(scene().cameras.back()->name, "free camera");
     session.press(view::ViewKey::kFreeCamera, 64, 48);
     EXPECT_EQ(scene().cameras.size(), 2u);
+
+    // T plays the package's theme (the Movie theme JSON scenes name by
+    // default) with its setting defaults under the package's settings, and
+    // stops it again; a reload keeps it playing.
+    session.press(view::ViewKey::kTheme, 64, 48);
+    ASSERT_TRUE(session.theme());
+    ASSERT_NE(currentTheme(), nullptr);
+    EXPECT_NE(settingsRoot().find("Theme"), nullptr);
+    session.draw();
+    ASSERT_TRUE(session.present(view::loadViewScene(place.path(), {})));
+    EXPECT_NE(currentTheme(), nullptr);
+    session.draw();
+    session.press(view::ViewKey::kTheme, 64, 48);
+    EXPECT_EQ(currentTheme(), nullptr);
+    EXPECT_EQ(settingsRoot().find("Theme"), nullptr);  // the theme's defaults went with it
     session.release();
 }
 
