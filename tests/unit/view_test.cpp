@@ -41,7 +41,7 @@ std::string boxScene(const std::string& colour, const std::string& extra = "") {
   "materials": [{"diffuse": )" + colour + R"(, "ambient": [0, 0, 0]}],
   "geometries": [{"primitive": {"type": "box", "size": 6}}],
   "models": [{"geometry": 0, "materials": [0]}],
-  "lights": [{"type": "directional", "position": [0, 0, 1]}],
+  "lights": [{"type": "directional", "position": [0, 0, 1]}, {"type": "directional", "position": [0, 0, -1]}],
   "cameras": [{"keys": {"position": [0, 0, 10], "target": [0, 0, 0]}},
               {"keys": {"position": [0, 0, -10], "target": [0, 0, 0]}}])" + extra + "}";
 }
@@ -240,9 +240,10 @@ TEST(ViewScene, ABrokenFileGivesVantoluxPacksMessage) {
         EXPECT_FALSE(loaded.error.empty());
         EXPECT_EQ(loaded.error, packMessage(place.path()));
     }
-    const view::LoadedScene missing = view::loadViewScene(place.path() + ".none", {});
-    EXPECT_EQ(missing.error, packMessage(place.path() + ".none"));
-    EXPECT_EQ(missing.files, std::vector<std::filesystem::path>{place.path() + ".none"});
+    const std::string absent = place.path() + ".none.json";
+    const view::LoadedScene missing = view::loadViewScene(absent, {});
+    EXPECT_EQ(missing.error, packMessage(absent));
+    EXPECT_EQ(missing.files, std::vector<std::filesystem::path>{absent});
 }
 
 TEST(ViewScene, NamesEveryFileTheSceneReads) {
