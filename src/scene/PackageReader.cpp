@@ -42,8 +42,12 @@ void readTable(CountingInputStream& stream, uint32_t count, std::vector<std::uni
 } // namespace
 
 PackageLayout readPackage(InputStream& source, SettingsNode& settings, const PackageReadOptions& options) {
+    return readPackage(source, scene(), settings, options);
+}
+
+PackageLayout readPackage(InputStream& source, SceneTables& s, SettingsNode& settings,
+                          const PackageReadOptions& options) {
     CountingInputStream stream(source);
-    SceneTables& s = scene();
     PackageLayout ownLayout;
     PackageLayout& layout = options.layout ? *options.layout : ownLayout;
     layout = PackageLayout{};

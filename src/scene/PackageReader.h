@@ -10,6 +10,8 @@
 
 namespace vantolux {
 
+struct SceneTables;
+
 enum RecordTable : int { kGeometries, kMaterials, kTextures, kCameras, kLights, kModels, kTableCount };
 extern const std::array<const char*, kTableCount> kTableNames;
 
@@ -43,5 +45,9 @@ struct PackageReadOptions {
 // tables and `settings`. Throws PackageError, with the offset where reading
 // stopped, when the stream ends early or holds impossible data.
 PackageLayout readPackage(InputStream& stream, SettingsNode& settings, const PackageReadOptions& options = {});
+// The same into other tables than the program's (a scene loaded beside the one
+// on screen, to be swapped in once complete).
+PackageLayout readPackage(InputStream& stream, SceneTables& tables, SettingsNode& settings,
+                          const PackageReadOptions& options = {});
 
 } // namespace vantolux

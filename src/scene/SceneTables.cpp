@@ -42,8 +42,9 @@ SceneBounds sceneBounds() {
     return {centre, glm::length(box.maximum - centre)};
 }
 
-void buildRenderableModels() {
-    SceneTables& s = scene();
+void buildRenderableModels() { buildRenderableModels(scene()); }
+
+void buildRenderableModels(SceneTables& s) {
     s.renderableModels.clear();
     for (auto& model : s.models)
         if (model && model->geometry != -1) s.renderableModels.push_back(model.get());

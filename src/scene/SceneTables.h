@@ -74,6 +74,7 @@ struct SceneBounds {
 SceneBounds sceneBounds();
 
 void buildRenderableModels();
+void buildRenderableModels(SceneTables& tables);
 
 // Destroys every record and empties every table; the scene frame becomes none.
 void clearScene();

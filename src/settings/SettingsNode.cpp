@@ -51,6 +51,13 @@ void SettingsNode::assignValue(const SettingsNode& other) {
     integer_ = other.integer_;
 }
 
+void SettingsNode::clear() {
+    children_.clear();
+    kind_ = kNone;
+    string_.clear();
+    integer_ = 0;
+}
+
 void SettingsNode::read(InputStream& stream) { readAt(stream, 0); }
 
 void SettingsNode::readAt(InputStream& stream, uint32_t depth) {

@@ -43,6 +43,8 @@ public:
     void setString(std::string value);
     // Copies kind, string and integer from another node (not its children).
     void assignValue(const SettingsNode& other);
+    // Back to a node without a value or children.
+    void clear();
 
     // Merges a serialized node (value, then children) into this one. A block
     // cut short or nested beyond kMaxDepth raises PackageError.

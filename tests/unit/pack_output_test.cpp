@@ -162,6 +162,35 @@ TEST(PackCommand, UsageErrorsExitWithTwo) {
     EXPECT_NE(help.out.find("usage:"), std::string::npos);
 }
 
+TEST(PackCommand, AnInputAloneBecomesASaverNextToItWithTheRuntimeBesideTheTool) {
+    EXPECT_EQ(pack::saverBesideInput("/s/tentacle.glb", "/tools/vantolux-pack").output, "/s/tentacle");
+    EXPECT_EQ(pack::saverBesideInput("/s/tentacle.glb", "/tools/vantolux-pack").runtime, "/tools/vantolux");
+    EXPECT_EQ(pack::saverBesideInput("C:/s/scene.json", "C:/tools/vantolux-pack.EXE").output, "C:/s/scene.scr");
+    EXPECT_EQ(pack::saverBesideInput("C:/s/scene.json", "C:/tools/vantolux-pack.exe").runtime, "C:/tools/vantolux.scr");
+    EXPECT_EQ(pack::saverBesideInput("/s/scene", "/tools/vantolux-pack").output, "/s/scene-saver");
+
+    test::SceneGuard guard;
+    SceneFolder folder;
+    std::vector<uint8_t> runtime(3000, 0x90);
+    test::writeBytes(folder.file("vantolux"), runtime);
+    ASSERT_EQ(chmod(folder.file("vantolux").c_str(), 0755), 0);
+    const auto tool = [&](const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+        return pack::runPackFrom(arguments, out, err, folder.file("vantolux-pack"));
+    };
+    PackRun run = test::runTool(tool, {folder.scene()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Wrote the screen saver " + folder.file("scene")), std::string::npos) << run.out;
+    const std::vector<uint8_t> saver = test::readBytes(folder.file("scene"));
+    ASSERT_GT(saver.size(), runtime.size());
+    EXPECT_TRUE(std::equal(runtime.begin(), runtime.end(), saver.begin()));
+    EXPECT_EQ(openPackage(folder.file("scene")).fileSize, saver.size());
+
+    std::filesystem::remove(folder.file("vantolux"));
+    run = test::runTool(tool, {folder.scene()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("no runtime beside the tool"), std::string::npos) << run.err;
+}
+
 TEST(PackCommand, BadInputExitsWithOneAndSaysWhere) {
     test::SceneGuard guard;
     SceneFolder folder;

@@ -3,6 +3,7 @@
 #include "pack/install/InstallFiles.h"
 #include "pack/install/SaverInstaller.h"
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -16,6 +17,8 @@ namespace vantolux::pack {
 const char* const kPackUsage =
     "usage: vantolux-pack SCENE.json|MODEL.gltf|MODEL.glb -o OUT [--runtime EXE | --saver] [--raw]\n"
     "                     [--sync-flush] [--xscreensaver-config XML] [--install [--replace]]\n"
+    "       vantolux-pack SCENE.json|MODEL.gltf|MODEL.glb\n"
+    "                     (a finished saver next to the input, made with the runtime beside the tool)\n"
     "       vantolux-pack --uninstall NAME\n"
     "  -o OUT         where to write the result\n"
     "  --runtime EXE  write a copy of EXE with the package container appended\n"
@@ -124,8 +127,11 @@ std::optional<PackOptions> parsePackArguments(const std::vector<std::string>& ar
             error = "--uninstall takes only the name of an installed saver";
         return error.empty() ? std::optional<PackOptions>(options) : std::nullopt;
     }
+    // An input alone (as dropped onto the tool) makes a finished saver.
+    options.besideInput = !options.scene.empty() && options.output.empty() && options.runtime.empty() &&
+                          !options.raw && !options.saver && options.xscreensaverConfig.empty();
     if (options.scene.empty()) error = "no scene file given";
-    else if (options.output.empty()) error = "no output given (-o OUT)";
+    else if (options.output.empty() && !options.besideInput) error = "no output given (-o OUT)";
     else if (options.raw && !options.runtime.empty()) error = "--raw and --runtime do not go together";
     else if (options.raw && options.syncFlush) error = "--raw and --sync-flush do not go together";
     else if (options.saver && !options.runtime.empty()) error = "--saver and --runtime do not go together";
@@ -146,9 +152,45 @@ std::vector<uint8_t> packOutput(const std::vector<uint8_t>& package, const PackO
     return out;
 }
 
+SaverBesideInput saverBesideInput(const std::string& input, const std::string& programPath) {
+    const std::filesystem::path program(programPath);
+    std::string extension = program.extension().string();
+    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const bool windows = extension == ".exe";
+    const std::filesystem::path in(input);
+    std::filesystem::path output = in.parent_path() / (in.stem().string() + (windows ? ".scr" : ""));
+    // A name without an extension would be the input itself.
+    if (output == in) output = in.parent_path() / (in.stem().string() + "-saver" + (windows ? ".scr" : ""));
+    // An installed tool's runtime lies in its own folder (see BundledRuntime.h).
+    const std::filesystem::path installed = windows ? std::filesystem::path() : findRuntimeNear(program.parent_path());
+    if (!installed.empty()) return {output.string(), installed.string()};
+    return {output.string(), (program.parent_path() / (windows ? "vantolux.scr" : "vantolux")).string()};
+}
+
 int runPack(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    return runPackFrom(arguments, out, err, {});
+}
+
+int runPackFrom(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                const std::string& programPath) {
     std::string usageError;
-    const std::optional<PackOptions> options = parsePackArguments(arguments, usageError);
+    std::optional<PackOptions> options = parsePackArguments(arguments, usageError);
+    // Called without a program of its own there is nothing to be beside.
+    if (options && options->besideInput && programPath.empty()) {
+        options.reset();
+        usageError = "no output given (-o OUT)";
+    }
+    if (options && options->besideInput) {
+        const SaverBesideInput beside = saverBesideInput(options->scene, programPath);
+        std::error_code missing;
+        if (!std::filesystem::is_regular_file(beside.runtime, missing)) {
+            err << "vantolux-pack: no runtime beside the tool (looked for '" << beside.runtime
+                << "'); give -o OUT, and --runtime EXE for a finished saver\n";
+            return kExitBadInput;
+        }
+        options->output = beside.output;
+        options->runtime = beside.runtime;
+    }
     if (!options) {
         err << "vantolux-pack: " << usageError << "\n" << kPackUsage;
         return kExitUsage;
@@ -214,6 +256,7 @@ int runPack(const std::vector<std::string>& arguments, std::ostream& out, std::o
         err << "vantolux-pack: " << e.what() << "\n";
         return kExitBadInput;
     }
+    if (options->besideInput) out << "Wrote the screen saver " << options->output << "\n";
     return kExitOk;
 }
 

@@ -21,6 +21,9 @@ struct PackOptions {
     bool install = false;            // install the finished saver for this user
     bool replace = false;            // let the install take over another package's install of the same name
     std::string uninstall;           // the installed saver to take out again (no scene then)
+    // Only an input given: a finished saver next to it, made with the
+    // runtime beside the tool.
+    bool besideInput = false;
     // glTF input only.
     std::vector<std::pair<std::string, std::string>> gltfOptions;  // option, value as given
 };
@@ -35,8 +38,21 @@ std::optional<PackOptions> parsePackArguments(const std::vector<std::string>& ar
 std::vector<uint8_t> packOutput(const std::vector<uint8_t>& package, const PackOptions& options,
                                 const std::vector<uint8_t>& runtime);
 
+// Where a finished saver made from `input` alone goes, and the runtime it is
+// made with: both named after the tool at `programPath` (a Windows program,
+// ending in .exe, makes NAME.scr with vantolux.scr; else NAME with vantolux).
+struct SaverBesideInput {
+    std::string output;
+    std::string runtime;
+};
+SaverBesideInput saverBesideInput(const std::string& input, const std::string& programPath);
+
 // The whole tool: reads the scene, writes OUT, reports on `err`. Returns the
 // exit status.
 int runPack(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+// The same run by the program at `programPath`: an input alone is then made
+// into a saver with the runtime beside it.
+int runPackFrom(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                const std::string& programPath);
 
 } // namespace vantolux::pack

@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "pack/ImageFiles.h"
+#include "pack/ReadFiles.h"
 #include "pack/SceneJsonParts.h"
 #include "pack/Tracks.h"
 
@@ -42,6 +43,7 @@ std::vector<uint32_t> readIndexList(const Field& list, const SceneContext& conte
 }
 
 std::vector<uint8_t> readFile(const Field& where, const std::filesystem::path& path) {
+    noteFileRead(path);
     std::ifstream in(path, std::ios::binary);
     if (!in) where.fail("cannot read '" + path.string() + "'");
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -1,4 +1,5 @@
 #include "pack/SceneJson.h"
+#include "pack/ReadFiles.h"
 
 #include <fstream>
 #include <sstream>
@@ -122,6 +123,7 @@ void buildScene(const nlohmann::json& description, const std::filesystem::path& 
 }
 
 void loadSceneFile(const std::filesystem::path& file, AuthoredScene& out) {
+    noteFileRead(file);
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read '" + file.string() + "'");
     nlohmann::json description;

@@ -1,6 +1,5 @@
 #include "render/RenderCommand.h"
 
-#include <charconv>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -10,6 +9,7 @@
 #include "render/PackageScene.h"
 #include "render/Renderer.h"
 #include "render/ThemeFrames.h"
+#include "render/ToolArguments.h"
 #include "scene/PackageReader.h"
 #include "scene/SceneTables.h"
 #include "settings/SettingsNode.h"
@@ -40,26 +40,6 @@ const char* const kRenderUsage =
 
 namespace {
 
-template <class T>
-bool parseNumber(std::string_view text, T& value) {
-    if (text.empty()) return false;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size();
-}
-
-bool parseSize(std::string_view text, RenderOptions& options) {
-    const size_t x = text.find('x');
-    if (x == std::string_view::npos) return false;
-    uint32_t width = 0, height = 0;
-    // Large enough for any screen, small enough that a frame buffer fits easily.
-    constexpr uint32_t kMaxSide = 8192;
-    if (!parseNumber(text.substr(0, x), width) || !parseNumber(text.substr(x + 1), height)) return false;
-    if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) return false;
-    options.width = width;
-    options.height = height;
-    return true;
-}
-
 bool parseFrames(std::string_view text, FrameRange& range) {
     const size_t colon = text.find(':');
     if (colon == std::string_view::npos) return false;
@@ -69,15 +49,6 @@ bool parseFrames(std::string_view text, FrameRange& range) {
     if (!parseNumber(rest.substr(0, second), range.last)) return false;
     if (second != std::string_view::npos && !parseNumber(rest.substr(second + 1), range.step)) return false;
     return range.first <= range.last && range.step > 0;
-}
-
-bool parseSetting(std::string_view text, RenderOptions& options) {
-    const size_t equals = text.find('=');
-    if (equals == std::string_view::npos || equals == 0) return false;
-    int32_t value = 0;
-    if (!parseNumber(text.substr(equals + 1), value)) return false;
-    options.settings.emplace_back(std::string(text.substr(0, equals)), value);
-    return true;
 }
 
 // Draws frames with `drawNext`, which draws one and returns the number its
@@ -157,7 +128,7 @@ std::optional<RenderOptions> parseRenderArguments(const std::vector<std::string>
         } else if (argument == "--size") {
             const std::string* text = value("WxH");
             if (!text) return std::nullopt;
-            if (!parseSize(*text, options)) {
+            if (!parseFrameSize(*text, options.width, options.height)) {
                 error = "--size " + *text + ": expected WxH, each from 1 to 8192";
                 return std::nullopt;
             }
@@ -202,7 +173,7 @@ std::optional<RenderOptions> parseRenderArguments(const std::vector<std::string>
         } else if (argument == "--set") {
             const std::string* text = value("PATH=VALUE");
             if (!text) return std::nullopt;
-            if (!parseSetting(*text, options)) {
+            if (!parseSettingArgument(*text, options.settings)) {
                 error = "--set " + *text + ": expected PATH=VALUE with an integer VALUE";
                 return std::nullopt;
             }

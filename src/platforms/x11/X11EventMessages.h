@@ -11,6 +11,8 @@ struct X11Input {
     int y = 0;
     int focusMode = 0;     // FocusOut: NotifyNormal, NotifyGrab, ...
     int focusDetail = 0;   // FocusOut: NotifyAncestor, NotifyInferior, ...
+    unsigned long keysym = 0;  // KeyPress: the key's unshifted symbol
+    unsigned state = 0;        // buttons and modifiers held (Button1Mask, ...)
 };
 
 struct TranslatedMessage {
@@ -22,6 +24,17 @@ struct TranslatedMessage {
 // Keys, buttons, pointer motion and losing the focus become the messages a
 // Windows screen saver gets for them. Wheel turns are not button presses,
 // and focus that moves because of a grab or into a child is not lost.
+// A key's wParam is its Windows virtual-key code (0 for keys without one), a
+// press's lParam is where it happened, and motion with the left button held
+// has MK_LBUTTON in its wParam.
 TranslatedMessage translateX11Input(const X11Input& input);
+
+// What an interactive window (the live view) hears besides: the left button's
+// release and the wheel, as WM_MOUSEWHEEL with the turn in wParam's high word.
+TranslatedMessage translateX11PointerInput(const X11Input& input);
+
+// The Windows virtual-key code of an X key symbol: letters and digits as
+// their upper-case character, and the keys the tools answer; 0 for others.
+uint32_t virtualKeyOf(unsigned long keysym);
 
 } // namespace vantolux

@@ -87,6 +87,12 @@ X11WindowHost::X11WindowHost(Display* display, GlxPixelFormatDriver& driver, std
     XFreePixmap(display_, blank);
 }
 
+void X11WindowHost::setTitle(uintptr_t window, const std::string& title) {
+    if (!windows_.count(window)) return;
+    XStoreName(display_, Window(window), title.c_str());
+    XFlush(display_);
+}
+
 void X11WindowHost::setTopLevelSize(uint32_t width, uint32_t height) {
     topLevelWidth_ = width;
     topLevelHeight_ = height;
@@ -110,7 +116,7 @@ uintptr_t X11WindowHost::create(Window parent, int32_t x, int32_t y, uint32_t wi
     attributes.colormap = colormap_;
     attributes.background_pixel = BlackPixel(display_, DefaultScreen(display_));
     attributes.border_pixel = 0;
-    attributes.event_mask = kOwnEvents;
+    attributes.event_mask = kOwnEvents | (allPointerInput_ ? ButtonReleaseMask : 0);
     attributes.override_redirect = fullScreen ? True : False;
     const Window window = XCreateWindow(display_, parent, x, y, std::max(width, 1u), std::max(height, 1u), 0,
                                         visual->depth, InputOutput, visual->visual,
@@ -440,13 +446,16 @@ void X11WindowHost::handleEvent(XEvent& event, uint32_t& message) {
         tellVisibility(window, entry, message);
         return;
     }
-    const X11Input input{event.type,
-                         event.type == ButtonPress ? event.xbutton.button : 0u,
-                         event.type == MotionNotify ? event.xmotion.x : 0,
-                         event.type == MotionNotify ? event.xmotion.y : 0,
-                         event.type == FocusOut ? event.xfocus.mode : 0,
-                         event.type == FocusOut ? event.xfocus.detail : 0};
-    const TranslatedMessage translated = translateX11Input(input);
+    const bool button = event.type == ButtonPress || event.type == ButtonRelease;
+    X11Input input{event.type,
+                   button ? event.xbutton.button : 0u,
+                   button ? event.xbutton.x : event.type == MotionNotify ? event.xmotion.x : 0,
+                   button ? event.xbutton.y : event.type == MotionNotify ? event.xmotion.y : 0,
+                   event.type == FocusOut ? event.xfocus.mode : 0,
+                   event.type == FocusOut ? event.xfocus.detail : 0};
+    if (event.type == KeyPress) input.keysym = XLookupKeysym(&event.xkey, 0);
+    if (event.type == MotionNotify) input.state = event.xmotion.state;
+    const TranslatedMessage translated = allPointerInput_ ? translateX11PointerInput(input) : translateX11Input(input);
     if (translated.message == kWmNull) return;
     message = translated.message;
     procedure.windowHandler(window, translated.message, translated.wParam, translated.lParam);

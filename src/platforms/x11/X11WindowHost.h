@@ -40,6 +40,10 @@ public:
     // A child of the root window is a window of its own on the desktop: it
     // gets this size and a close button from the window manager.
     void setTopLevelSize(uint32_t width, uint32_t height);
+    // Windows made from now on also report the left button's release and the
+    // wheel (translateX11PointerInput): interactive windows, not savers.
+    void reportAllPointerInput(bool all) { allPointerInput_ = all; }
+    void setTitle(uintptr_t window, const std::string& title);
 
     void registerWindowClass() override {}
     void unregisterWindowClass() override {}
@@ -109,6 +113,7 @@ private:
     Cursor blankCursor_ = 0;
     int cursorCount_ = 0;
     bool fillParent_ = false;
+    bool allPointerInput_ = false;
     uint32_t topLevelWidth_ = 800;
     uint32_t topLevelHeight_ = 600;
     Atom deleteWindow_ = 0;

@@ -1,4 +1,5 @@
 #include "pack/gltf/GltfFile.h"
+#include "pack/ReadFiles.h"
 
 #include <algorithm>
 #include <cstring>
@@ -258,6 +259,7 @@ bool insideFolder(const std::string& name, const FileAccess& access) {
 bool fileExists(const std::string& name, void* user) {
     const FileAccess& access = *static_cast<FileAccess*>(user);
     std::error_code error;
+    if (insideFolder(name, access)) noteFileRead(name);
     return insideFolder(name, access) && std::filesystem::is_regular_file(name, error);
 }
 
@@ -266,6 +268,7 @@ std::string keepPath(const std::string& name, void*) { return name; }
 bool readWholeFile(std::vector<unsigned char>* out, std::string* err, const std::string& name, void* user) {
     FileAccess& access = *static_cast<FileAccess*>(user);
     if (!insideFolder(name, access)) return *err = "outside the glTF file's folder", false;
+    noteFileRead(name);
     std::error_code error;
     const uint64_t size = std::filesystem::file_size(name, error);
     if (error) return *err = "cannot read it", false;
@@ -359,6 +362,7 @@ void loadGltfBytes(const std::vector<uint8_t>& bytes, const std::filesystem::pat
 }
 
 void loadGltfFile(const std::filesystem::path& file, GltfDocument& out) {
+    noteFileRead(file);
     std::error_code error;
     const uint64_t size = std::filesystem::file_size(file, error);
     if (error) fail("", "cannot read '" + file.string() + "'");

@@ -1,0 +1,101 @@
+#include "view/ViewOptions.h"
+
+#include "pack/gltf/GltfCommand.h"
+#include "render/ToolArguments.h"
+
+namespace vantolux::view {
+
+const char* const kViewUsage =
+    "usage: vantolux-view FILE [--size WxH] [--camera N] [--theme] [--set PATH=VALUE]...\n"
+    "Plays FILE in a window and shows every saved change to it and to the files it\n"
+    "reads. FILE is a scene JSON, a .gltf or .glb model (with vantolux-pack's glTF\n"
+    "options), a package or a finished screen saver.\n"
+    "  --size WxH           window size in pixels (default 800x600)\n"
+    "  --camera N           the camera to look through (out of range: camera 0)\n"
+    "  --theme              play the package's theme as the screen saver would\n"
+    "  --set PATH=VALUE     an integer setting, written after the package's own\n"
+    "  glTF input: --theme logo|movie|dynamics --fps N --title TEXT --author TEXT\n"
+    "              --web URL --animation INDEX|NAME --background R,G,B\n"
+    "              (--theme NAME picks the package's theme; --theme alone plays it)\n"
+    "Keys and mouse:\n"
+    "  Space      pause or resume\n"
+    "  Left/Right step one frame\n"
+    "  C          next camera\n"
+    "  F          free camera: drag to orbit the scene's centre, wheel to zoom,\n"
+    "             double click to frame everything\n"
+    "  T          theme on or off\n"
+    "  S          save the shown frame as a PNG next to FILE and print its name\n"
+    "  R          reload now\n"
+    "  Q, Esc     quit\n"
+    "The title shows the file name, the frame out of the frame count, frames per\n"
+    "second and triangles. A file that cannot be read leaves the last good scene on\n"
+    "screen; its message goes to standard error and the title.\n";
+
+namespace {
+
+bool isThemeName(const std::string& text) { return text == "logo" || text == "movie" || text == "dynamics"; }
+
+} // namespace
+
+std::optional<ViewOptions> parseViewArguments(const std::vector<std::string>& arguments, std::string& error) {
+    ViewOptions options;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        const auto value = [&](const char* what) -> const std::string* {
+            if (i + 1 < arguments.size()) return &arguments[++i];
+            error = argument + " needs " + what;
+            return nullptr;
+        };
+        if (argument == "-h" || argument == "--help") {
+            options.help = true;
+        } else if (argument == "--size") {
+            const std::string* text = value("WxH");
+            if (!text) return std::nullopt;
+            if (!render::parseFrameSize(*text, options.width, options.height)) {
+                error = "--size " + *text + ": expected WxH, each from 1 to 8192";
+                return std::nullopt;
+            }
+        } else if (argument == "--theme" && i + 1 < arguments.size() && isThemeName(arguments[i + 1])) {
+            // vantolux-pack's glTF option: the theme the package names.
+            options.gltfOptions.emplace_back(argument, arguments[++i]);
+        } else if (argument == "--theme") {
+            options.theme = true;
+        } else if (argument == "--camera") {
+            const std::string* text = value("a camera index");
+            if (!text) return std::nullopt;
+            int32_t camera = 0;
+            if (!render::parseNumber(std::string_view(*text), camera)) {
+                error = "--camera " + *text + ": expected an integer";
+                return std::nullopt;
+            }
+            options.camera = camera;
+        } else if (argument == "--set") {
+            const std::string* text = value("PATH=VALUE");
+            if (!text) return std::nullopt;
+            if (!render::parseSettingArgument(*text, options.settings)) {
+                error = "--set " + *text + ": expected PATH=VALUE with an integer VALUE";
+                return std::nullopt;
+            }
+        } else if (pack::isGltfOption(argument)) {
+            const std::string* text = value("a value");
+            if (!text) return std::nullopt;
+            options.gltfOptions.emplace_back(argument, *text);
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            error = "unknown option " + argument;
+            return std::nullopt;
+        } else if (options.file.empty()) {
+            options.file = argument;
+        } else {
+            error = "more than one FILE: " + argument;
+            return std::nullopt;
+        }
+    }
+    if (options.help) return options;
+    if (options.file.empty()) {
+        error = "no FILE given";
+        return std::nullopt;
+    }
+    return options;
+}
+
+} // namespace vantolux::view

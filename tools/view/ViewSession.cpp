@@ -1,0 +1,301 @@
+#include "view/ViewSession.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "io/MemoryInputStream.h"
+#include "render/FramePng.h"
+#include "render/GLHeaders.h"
+#include "render/PackageScene.h"
+#include "render/Renderer.h"
+#include "settings/SettingsNode.h"
+#include "themes/Theme.h"
+
+namespace vantolux::view {
+
+using render::cacheScene;
+using render::uncacheScene;
+
+namespace {
+
+// Virtual-key codes of the keys the view answers.
+constexpr uint32_t kVkEscape = 0x1B;
+constexpr uint32_t kVkSpace = 0x20;
+constexpr uint32_t kVkLeft = 0x25;
+constexpr uint32_t kVkRight = 0x27;
+
+std::string firstLine(const std::string& text) {
+    const size_t end = text.find('\n');
+    return end == std::string::npos ? text : text.substr(0, end);
+}
+
+} // namespace
+
+std::optional<ViewKey> viewKeyForVirtualKey(uint32_t virtualKey) {
+    switch (virtualKey) {
+    case kVkSpace: return ViewKey::kPause;
+    case kVkLeft: return ViewKey::kStepBack;
+    case kVkRight: return ViewKey::kStepForward;
+    case 'C': return ViewKey::kNextCamera;
+    case 'F': return ViewKey::kFreeCamera;
+    case 'T': return ViewKey::kTheme;
+    case 'S': return ViewKey::kSave;
+    case 'R': return ViewKey::kReload;
+    case 'Q':
+    case kVkEscape: return ViewKey::kQuit;
+    default: return std::nullopt;
+    }
+}
+
+ViewSession::ViewSession(const ViewOptions& options, std::ostream& out, std::ostream& err)
+    : options_(options), out_(out), err_(err), camera_(options.camera.value_or(0)), themeOn_(options.theme) {}
+
+ViewSession::~ViewSession() {
+    stopTheme();
+    clearScene();
+}
+
+void ViewSession::release() {
+    stopTheme();
+    if (hasScene()) uncacheScene();
+    clearScene();
+    freePlaced_ = false;
+    shown_ = LoadedScene{};
+}
+
+bool ViewSession::present(LoadedScene&& loaded) {
+    for (const std::string& warning : loaded.warnings) err_ << warning << "\n";
+    if (!loaded.tables) {
+        problem_ = loaded.error;
+        err_ << loaded.error << std::flush;
+        return false;
+    }
+    problem_.clear();
+    const bool wasShown = hasScene();
+    stopTheme();
+    if (wasShown) uncacheScene();
+    clearScene();
+    freePlaced_ = false;
+    shown_ = std::move(loaded);
+    // The tables move into the program's scene whole: records stay where
+    // they are, so the renderable list still points at them.
+    scene() = std::move(*shown_.tables);
+    shown_.tables = std::make_unique<SceneTables>();
+    scene().currentCamera = camera_;
+    applySettings(false);
+    cacheScene();
+    if (free_) placeFreeCamera();
+    if (themeOn_) startTheme();
+    if (wasShown) out_ << "Reloaded " << options_.file << "\n" << std::flush;
+    return true;
+}
+
+void ViewSession::applySettings(bool withTheme) {
+    SettingsNode& root = settingsRoot();
+    root.clear();
+    // The runtime's order: the theme writes its defaults, the package's
+    // settings come over them, then the command line's.
+    if (withTheme) {
+        const uint64_t data = shown_.layout.theme + 4;
+        if (data <= shown_.package.size()) {
+            MemoryInputStream stream(std::span<const uint8_t>(shown_.package).subspan(size_t(data)));
+            readTheme(shown_.layout.themeSelector, stream);
+        }
+    }
+    readPackageSettings(shown_, root);
+    for (const auto& [path, value] : options_.settings) writeSetting(root, path, value);
+}
+
+void ViewSession::startTheme() {
+    if (!hasScene() || themeStarted_) return;
+    try {
+        applySettings(true);
+    } catch (const std::exception& e) {
+        err_ << options_.file << ": the theme cannot read its data: " << e.what() << "\n";
+    }
+    if (Theme* theme = currentTheme()) {
+        theme->initialise();
+        themeStarted_ = true;
+    } else {
+        err_ << options_.file << ": the package's theme selector names no theme\n";
+        applySettings(false);
+    }
+}
+
+void ViewSession::stopTheme() {
+    if (!themeStarted_) return;
+    if (Theme* theme = currentTheme()) theme->finalise();
+    releaseTheme();
+    themeStarted_ = false;
+    if (hasScene()) applySettings(false);
+}
+
+void ViewSession::placeFreeCamera() {
+    SceneTables& s = scene();
+    if (!orbitSet_) {
+        Orbit from;
+        from.yaw = 0.0f;
+        orbit_ = frameSphere(sceneBounds(), from);
+        orbitSet_ = true;
+    }
+    auto camera = std::make_unique<Camera>();
+    camera->name = "free camera";
+    CameraKey key{};
+    key.firstFrame = 0;
+    key.lastFrame = 0xFFFFFFFFu;
+    key.value = orbitCamera(orbit_);
+    camera->keys.setKeys({key});
+    s.cameras.push_back(std::move(camera));
+    s.currentCamera = int32_t(s.cameras.size() - 1);
+    freePlaced_ = true;
+}
+
+void ViewSession::removeFreeCamera() {
+    SceneTables& s = scene();
+    if (freePlaced_ && !s.cameras.empty()) s.cameras.pop_back();
+    freePlaced_ = false;
+    s.currentCamera = camera_;
+}
+
+void ViewSession::drag(int dx, int dy, uint32_t height) {
+    if (!free_) return;
+    turnOrbit(orbit_, dx, dy, height);
+    removeFreeCamera();
+    placeFreeCamera();
+}
+
+void ViewSession::zoom(int steps) {
+    if (!free_) return;
+    zoomOrbit(orbit_, steps);
+    removeFreeCamera();
+    placeFreeCamera();
+}
+
+void ViewSession::frameAll() {
+    if (!free_ || !hasScene()) return;
+    removeFreeCamera();
+    orbit_ = frameSphere(sceneBounds(), orbit_);
+    placeFreeCamera();
+}
+
+uint32_t ViewSession::frameCount() const { return hasScene() ? std::max(scene().playback.frameCount, 1u) : 1; }
+
+uint32_t ViewSession::frame() const {
+    if (!hasScene()) return 0;
+    return frameAt(uint64_t(std::max(elapsedMilliseconds_, 0.0)), scene().playback);
+}
+
+void ViewSession::advance(double milliseconds) {
+    if (!paused_ && !themeStarted_) elapsedMilliseconds_ += milliseconds;
+}
+
+void ViewSession::step(int by) {
+    paused_ = true;
+    const Playback& playback = scene().playback;
+    if (!hasScene() || playback.framesPerSecond == 0) return;
+    const uint32_t count = frameCount();
+    const uint32_t target = (frame() + count + uint32_t(by % int(count))) % count;
+    // The middle of the target frame's time, so rounding cannot miss it.
+    elapsedMilliseconds_ = (double(target) + 0.5) * 1000.0 / double(playback.framesPerSecond);
+}
+
+void ViewSession::press(ViewKey key, uint32_t, uint32_t) {
+    switch (key) {
+    case ViewKey::kPause: paused_ = !paused_; break;
+    case ViewKey::kStepBack: step(-1); break;
+    case ViewKey::kStepForward: step(1); break;
+    case ViewKey::kNextCamera:
+        if (!hasScene()) break;
+        if (free_) {
+            free_ = false;
+            removeFreeCamera();
+        }
+        camera_ = scene().cameras.empty() ? 0 : int32_t((size_t(std::max(camera_, 0)) + 1) % scene().cameras.size());
+        scene().currentCamera = camera_;
+        break;
+    case ViewKey::kFreeCamera:
+        if (!hasScene()) break;
+        free_ = !free_;
+        if (free_) placeFreeCamera();
+        else removeFreeCamera();
+        break;
+    case ViewKey::kTheme:
+        themeOn_ = !themeOn_;
+        if (themeOn_) startTheme();
+        else stopTheme();
+        break;
+    case ViewKey::kSave:
+    case ViewKey::kReload:
+    case ViewKey::kQuit: break;
+    }
+}
+
+void ViewSession::draw() {
+    if (!hasScene()) {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        return;
+    }
+    if (themeStarted_) {
+        currentTheme()->frame();
+        return;
+    }
+    renderScene(frame());
+}
+
+uint64_t ViewSession::triangles() const {
+    if (!hasScene()) return 0;
+    uint64_t count = 0;
+    const uint32_t shownFrame = frame();
+    for (Model* model : scene().renderableModels) {
+        if (model->geometry < 0 || size_t(model->geometry) >= scene().geometries.size()) continue;
+        if (Mesh* mesh = scene().geometries[size_t(model->geometry)]->meshAt(shownFrame))
+            for (const SubMesh& subMesh : mesh->subMeshes) count += subMesh.indices.size() / 3;
+    }
+    return count;
+}
+
+std::string ViewSession::title(double framesPerSecond) const {
+    std::string text = std::filesystem::path(options_.file).filename().string();
+    if (!problem_.empty()) text += " - " + firstLine(problem_);
+    char numbers[160];
+    std::snprintf(numbers, sizeof numbers, " - frame %u/%u - %.0f fps - %llu triangles", frame(), frameCount(),
+                  framesPerSecond, static_cast<unsigned long long>(triangles()));
+    text += numbers;
+    if (paused_) text += " - paused";
+    if (free_) text += " - free camera";
+    if (themeStarted_) text += " - theme";
+    return text;
+}
+
+std::string ViewSession::saveFrame(uint32_t width, uint32_t height) {
+    std::vector<uint8_t> rows(size_t(width) * height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    // GL reads bottom row first; the PNG wants the top first.
+    std::vector<uint8_t> image(rows.size());
+    const size_t stride = size_t(width) * 4;
+    for (uint32_t y = 0; y < height; ++y)
+        std::copy_n(rows.data() + size_t(height - 1 - y) * stride, stride, image.data() + size_t(y) * stride);
+
+    const std::filesystem::path file(options_.file);
+    char number[16];
+    std::snprintf(number, sizeof number, "-%05u", frame());
+    std::filesystem::path name = file.parent_path() / (file.stem().string() + number + ".png");
+    // An earlier save of the same frame is kept: compare before and after an edit.
+    std::error_code error;
+    for (int copy = 2; std::filesystem::exists(name, error) && copy < 1000; ++copy)
+        name = file.parent_path() / (file.stem().string() + number + "-" + std::to_string(copy) + ".png");
+    std::string failure;
+    if (!render::writeRgbPng(name.string(), width, height, image.data(), failure)) {
+        err_ << "vantolux-view: cannot write " << failure << "\n";
+        return {};
+    }
+    out_ << "Saved " << name.string() << "\n" << std::flush;
+    return name.string();
+}
+
+} // namespace vantolux::view

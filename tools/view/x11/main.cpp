@@ -1,0 +1,75 @@
+// vantolux-view on X11: the live view in a GLX window.
+#include <X11/Xlib.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "base/Log.h"
+#include "platforms/posix/MonotonicClock.h"
+#include "platforms/x11/GlxPixelFormatDriver.h"
+#include "platforms/x11/TerminalLoadingDisplay.h"
+#include "platforms/x11/X11WindowHost.h"
+#include "render/OpenGL.h"
+#include "view/InotifyFolderWatch.h"
+#include "view/ViewRun.h"
+
+using namespace vantolux;
+
+namespace {
+
+void requestClose(int) { X11WindowHost::requestCloseFromSignal(); }
+
+// Another program's window can vanish at any moment; such errors are not
+// worth ending the view for.
+int tolerateXErrors(Display*, XErrorEvent*) { return 0; }
+
+// The refresh rate the frame timer keeps when the display does not say.
+constexpr uint32_t kFrameRate = 60;
+
+} // namespace
+
+int main(int argc, char** argv) {
+    view::ViewOptions options;
+    if (const std::optional<int> status =
+            view::readViewArguments(std::vector<std::string>(argv + 1, argv + argc), options, std::cout, std::cerr))
+        return *status;
+
+    // The runtime's trace only when asked for, as the saver does: standard
+    // output says what the view did (reloads, saved frames).
+    if (!std::getenv("VANTOLUX_TRACE")) Log::setConsole(nullptr);
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::cerr << "vantolux-view: cannot open the X display (is DISPLAY set?)\n";
+        return view::kExitFailed;
+    }
+    XSetErrorHandler(tolerateXErrors);
+    int status;
+    {
+        MonotonicClock clock;
+        installClock(&clock);
+        GlxPixelFormatDriver driver(display);
+        GlxGLLoader loader;
+        StderrMessageBox messageBox;
+        OpenGL::setPlatform(&driver, &loader, &messageBox);
+        X11WindowHost host(display, driver, kFrameRate);
+        host.reportAllPointerInput(true);
+        host.setTopLevelSize(options.width, options.height);
+        std::signal(SIGTERM, requestClose);
+        std::signal(SIGINT, requestClose);
+        view::InotifyFolderWatch watch;
+        view::ViewPlatform platform{host, watch, DefaultRootWindow(display),
+                                    [&host](uintptr_t window, const std::string& title) { host.setTitle(window, title); }};
+        status = view::runView(options, platform, std::cout, std::cerr);
+        if (!host.failure().empty()) {
+            std::cerr << "vantolux-view: " << host.failure() << "\n";
+            status = view::kExitFailed;
+        }
+        OpenGL::setPlatform(nullptr, nullptr, nullptr);
+        installClock(nullptr);
+    }
+    XCloseDisplay(display);
+    return status;
+}
