@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
         GlxGLLoader loader;
         StderrMessageBox messageBox;
         OpenGL::setPlatform(&driver, &loader, &messageBox);
-        X11WindowHost host(display, driver, kFrameRate);
+        X11WindowHost host(display, driver, [] { return kFrameRate; });
         host.reportAllPointerInput(true);
         host.setTopLevelSize(options.width, options.height);
         std::signal(SIGTERM, requestClose);
