@@ -29,7 +29,7 @@ TEST(PackXScreenSaverConfig, SlidersAndCheckBoxPassSetArgumentsTheSaverAccepts) 
     EXPECT_NE(text.find("<screensaver name=\"logo-saver\" _label=\"Vantolux Atom\">"), std::string::npos) << text;
     EXPECT_NE(text.find("<command arg=\"-root\"/>"), std::string::npos);
     EXPECT_NE(text.find("arg=\"--set Theme/Logo/Size=%\""), std::string::npos);
-    EXPECT_NE(text.find("default=\"600\""), std::string::npos);
+    EXPECT_NE(text.find("default=\"950\""), std::string::npos);  // the sample's Size
     // Both states of the box pass their value, and it starts as the package has it.
     EXPECT_NE(text.find("arg-set=\"--set Renderer/Shadows=1\" arg-unset=\"--set Renderer/Shadows=0\" "
                         "default=\"false\""),

@@ -215,8 +215,17 @@ VertexColourSummary summariseColour0(AccessorReader& accessors, const tinygltf::
     VertexColourSummary summary;
     const int accessor = attributeOf(p, "COLOR_0");
     if (accessor < 0) return summary;
-    // A COLOR_0 shorter than POSITION is refused where the vertices are read.
     const std::vector<float> rgba = colour0(accessors, accessor, path + ".attributes.COLOR_0");
+    // Checked here too: a uniform COLOR_0 is folded into the material and
+    // never read with the vertices.
+    // (A POSITION that names no accessor is refused where the vertices are read.)
+    const int position = attributeOf(p, "POSITION");
+    if (position >= 0 && size_t(position) < accessors.model().accessors.size()) {
+        const size_t n = accessors.model().accessors[size_t(position)].count;
+        if (rgba.size() != 4 * n)
+            fail(path + ".attributes.COLOR_0",
+                 std::to_string(rgba.size() / 4) + " elements, but POSITION has " + std::to_string(n));
+    }
     if (rgba.empty()) return summary;
     // Differences below half a display step do not show.
     constexpr float kSame = 0.5f / 255.0f;
