@@ -37,61 +37,6 @@ Bytes noise(size_t count, uint32_t seed) {
     return bytes;
 }
 
-// libpng's writer with the options the shared encoder leaves out.
-Bytes encodePngWith(uint32_t width, uint32_t height, int colourType, int bitDepth, int interlace, const Bytes& rows) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    Bytes out;
-    png_set_write_fn(
-        png, &out,
-        [](png_structp p, png_bytep data, size_t length) {
-            auto* bytes = static_cast<Bytes*>(png_get_io_ptr(p));
-            bytes->insert(bytes->end(), data, data + length);
-        },
-        nullptr);
-    png_set_IHDR(png, info, width, height, bitDepth, colourType, interlace, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    if (colourType == PNG_COLOR_TYPE_PALETTE) {
-        png_color palette[256];
-        for (int i = 0; i < 256; ++i) palette[i] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)};
-        png_set_PLTE(png, info, palette, 1 << bitDepth);
-    }
-    png_write_info(png, info);
-    const size_t rowBytes = png_get_rowbytes(png, info);
-    std::vector<png_bytep> rowPointers(height);
-    for (uint32_t y = 0; y < height; ++y) rowPointers[y] = const_cast<png_bytep>(rows.data() + y * rowBytes);
-    png_write_image(png, rowPointers.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
-}
-
-Bytes encodeProgressiveRgb(uint32_t width, uint32_t height, const Bytes& pixels) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr jerr{};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = width;
-    cinfo.image_height = height;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < height) {
-        JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + size_t(cinfo.next_scanline) * width * 3);
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    Bytes out(buffer, buffer + size);
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
-    return out;
-}
-
 using Decoder = bool (*)(InputStream&, Image&, std::string*, uint64_t);
 
 Image decodeOn(uint8_t freshByte, Decoder decode, const Bytes& file) {
@@ -129,19 +74,19 @@ TEST(DecodedImages, EveryByteIsWrittenWhateverTheHeapHeld) {
     const DecodeCase cases[]{
         {"baseline JPEG of odd size", decodeJpeg, jpeg},
         {"grey JPEG", decodeJpeg, test::encodeJpeg(45, 31, 1, noise(45 * 31, 2))},
-        {"progressive JPEG", decodeJpeg, encodeProgressiveRgb(64, 40, noise(64 * 40 * 3, 3))},
+        {"progressive JPEG", decodeJpeg, test::encodeJpegIn(64, 40, 3, JCS_RGB, noise(64 * 40 * 3, 3), 75, false, true)},
         {"Adobe CMYK JPEG", decodeJpeg, test::encodeJpegIn(33, 9, 4, JCS_CMYK, noise(33 * 9 * 4, 4), 90, true)},
         {"JPEG cut in the middle", decodeJpeg, Bytes(jpeg.begin(), jpeg.begin() + long(jpeg.size() / 2))},
         {"RGB PNG", decodePng, test::encodePng(31, 7, PNG_COLOR_TYPE_RGB, noise(31 * 7 * 3, 5))},
         {"RGBA PNG", decodePng, test::encodePng(17, 5, PNG_COLOR_TYPE_RGB_ALPHA, noise(17 * 5 * 4, 6))},
         {"interlaced RGB PNG", decodePng,
-         encodePngWith(37, 29, PNG_COLOR_TYPE_RGB, 8, PNG_INTERLACE_ADAM7, noise(37 * 29 * 3, 7))},
+         test::encodePng(37, 29, PNG_COLOR_TYPE_RGB, noise(37 * 29 * 3, 7), 8, PNG_INTERLACE_ADAM7)},
         {"interlaced 2-bit grey PNG", decodePng,
-         encodePngWith(13, 11, PNG_COLOR_TYPE_GRAY, 2, PNG_INTERLACE_ADAM7, noise(4 * 11, 8))},
+         test::encodePng(13, 11, PNG_COLOR_TYPE_GRAY, noise(4 * 11, 8), 2, PNG_INTERLACE_ADAM7)},
         {"4-bit palette PNG", decodePng,
-         encodePngWith(9, 6, PNG_COLOR_TYPE_PALETTE, 4, PNG_INTERLACE_NONE, noise(5 * 6, 9))},
+         test::encodePng(9, 6, PNG_COLOR_TYPE_PALETTE, noise(5 * 6, 9), 4)},
         {"16-bit grey with alpha PNG", decodePng,
-         encodePngWith(7, 3, PNG_COLOR_TYPE_GRAY_ALPHA, 16, PNG_INTERLACE_NONE, noise(7 * 3 * 4, 10))},
+         test::encodePng(7, 3, PNG_COLOR_TYPE_GRAY_ALPHA, noise(7 * 3 * 4, 10), 16)},
     };
     for (const DecodeCase& c : cases) {
         SCOPED_TRACE(c.name);

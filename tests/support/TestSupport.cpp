@@ -156,7 +156,7 @@ void fillSmallScene(PackageParts& parts) {
 }
 
 std::vector<uint8_t> encodePng(uint32_t width, uint32_t height, int colourType, const std::vector<uint8_t>& pixels,
-                               int bitDepth) {
+                               int bitDepth, int interlace) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     std::vector<uint8_t> out;
@@ -171,11 +171,19 @@ std::vector<uint8_t> encodePng(uint32_t width, uint32_t height, int colourType, 
             o->insert(o->end(), data, data + length);
         },
         nullptr);
-    png_set_IHDR(png, info, width, height, bitDepth, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, width, height, bitDepth, colourType, interlace, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
+    if (colourType == PNG_COLOR_TYPE_PALETTE) {
+        png_color palette[256];
+        for (int i = 0; i < 256; ++i) palette[i] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)};
+        png_set_PLTE(png, info, palette, 1 << bitDepth);
+    }
     png_write_info(png, info);
+    // png_write_image makes the passes an interlaced image needs.
     const size_t rowBytes = png_get_rowbytes(png, info);
-    for (uint32_t y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(pixels.data() + y * rowBytes));
+    std::vector<png_bytep> rows(height);
+    for (uint32_t y = 0; y < height; ++y) rows[y] = const_cast<png_bytep>(pixels.data() + y * rowBytes);
+    png_write_image(png, rows.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return out;
@@ -187,7 +195,7 @@ std::vector<uint8_t> encodeJpeg(uint32_t width, uint32_t height, int components,
 }
 
 std::vector<uint8_t> encodeJpegIn(uint32_t width, uint32_t height, int components, int colourSpace,
-                                  const std::vector<uint8_t>& pixels, int quality, bool adobeMarker) {
+                                  const std::vector<uint8_t>& pixels, int quality, bool adobeMarker, bool progressive) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr jerr{};
     cinfo.err = jpeg_std_error(&jerr);
@@ -202,6 +210,7 @@ std::vector<uint8_t> encodeJpegIn(uint32_t width, uint32_t height, int component
     jpeg_set_defaults(&cinfo);
     cinfo.write_Adobe_marker = adobeMarker;
     jpeg_set_quality(&cinfo, quality, TRUE);
+    if (progressive) jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < height) {
         JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + size_t(cinfo.next_scanline) * width * components);

@@ -55,17 +55,20 @@ void fillMinimal(PackageParts& parts);
 // sub-mesh, a material using a PNG texture, a camera, a light and two models.
 void fillSmallScene(PackageParts& parts);
 
-// Encoded test images made in memory.
+// Encoded test images made in memory. `interlace` is a PNG_INTERLACE_*
+// value; a palette image gets a fixed palette of 1 << bitDepth colours.
 std::vector<uint8_t> encodePng(uint32_t width, uint32_t height, int colourType, const std::vector<uint8_t>& pixels,
-                               int bitDepth = 8);
+                               int bitDepth = 8, int interlace = 0);
 std::vector<uint8_t> encodeJpeg(uint32_t width, uint32_t height, int components, const std::vector<uint8_t>& pixels,
                                 int quality = 90);
 
 // Any colour space libjpeg writes (`colourSpace` is a J_COLOR_SPACE, for
 // example JCS_CMYK); `adobeMarker` adds the APP14 marker with which Adobe's
-// programs say their CMYK inks are stored inverted.
+// programs say their CMYK inks are stored inverted; `progressive` writes
+// libjpeg's standard progressive scans.
 std::vector<uint8_t> encodeJpegIn(uint32_t width, uint32_t height, int components, int colourSpace,
-                                  const std::vector<uint8_t>& pixels, int quality, bool adobeMarker);
+                                  const std::vector<uint8_t>& pixels, int quality, bool adobeMarker,
+                                  bool progressive = false);
 
 std::vector<uint8_t> bytesOf(const std::string& s);
 

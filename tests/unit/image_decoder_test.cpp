@@ -100,30 +100,7 @@ Bytes withJpegSize(Bytes jpeg, uint16_t width, uint16_t height) {
 
 // A grey progressive JPEG (libjpeg's standard scan script).
 Bytes encodeProgressiveGrey(uint32_t width, uint32_t height) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr jerr{};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = width;
-    cinfo.image_height = height;
-    cinfo.input_components = 1;
-    cinfo.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&cinfo);
-    jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    const Bytes row(width, 128);
-    while (cinfo.next_scanline < height) {
-        JSAMPROW rows[] = {const_cast<JSAMPROW>(row.data())};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    Bytes out(buffer, buffer + size);
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
-    return out;
+    return test::encodeJpegIn(width, height, 1, JCS_GRAYSCALE, Bytes(size_t(width) * height, 128), 75, false, true);
 }
 
 // Sets the frame size of a progressive (SOF2) JPEG.

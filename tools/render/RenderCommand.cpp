@@ -112,26 +112,19 @@ int renderFrames(const RenderOptions& options, std::ostream& out, std::ostream& 
 
 std::optional<RenderOptions> parseRenderArguments(const std::vector<std::string>& arguments, std::string& error) {
     RenderOptions options;
+    const FrameOptionTargets shared{options.width, options.height, options.camera, options.settings};
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        const auto value = [&](const char* what) -> const std::string* {
-            if (i + 1 < arguments.size()) return &arguments[++i];
-            error = argument + " needs " + what;
-            return nullptr;
-        };
+        const auto value = [&](const char* what) { return optionValue(arguments, i, what, error); };
+        const SharedOption taken = takeSharedOption(arguments, i, shared, error);
+        if (taken == SharedOption::Failed) return std::nullopt;
+        if (taken == SharedOption::Taken) continue;
         if (argument == "-h" || argument == "--help") {
             options.help = true;
         } else if (argument == "--out") {
             const std::string* text = value("a folder");
             if (!text) return std::nullopt;
             options.outputDirectory = *text;
-        } else if (argument == "--size") {
-            const std::string* text = value("WxH");
-            if (!text) return std::nullopt;
-            if (!parseFrameSize(*text, options.width, options.height)) {
-                error = "--size " + *text + ": expected WxH, each from 1 to 8192";
-                return std::nullopt;
-            }
         } else if (argument == "--theme") {
             options.theme = true;
         } else if (argument == "--frames" && i + 1 < arguments.size() &&
@@ -161,22 +154,6 @@ std::optional<RenderOptions> parseRenderArguments(const std::vector<std::string>
                 return std::nullopt;
             }
             options.frames = range;
-        } else if (argument == "--camera") {
-            const std::string* text = value("a camera index");
-            if (!text) return std::nullopt;
-            int32_t camera = 0;
-            if (!parseNumber(std::string_view(*text), camera)) {
-                error = "--camera " + *text + ": expected an integer";
-                return std::nullopt;
-            }
-            options.camera = camera;
-        } else if (argument == "--set") {
-            const std::string* text = value("PATH=VALUE");
-            if (!text) return std::nullopt;
-            if (!parseSettingArgument(*text, options.settings)) {
-                error = "--set " + *text + ": expected PATH=VALUE with an integer VALUE";
-                return std::nullopt;
-            }
         } else if (!argument.empty() && argument[0] == '-') {
             error = "unknown option " + argument;
             return std::nullopt;

@@ -22,4 +22,36 @@ bool parseSettingArgument(std::string_view text, std::vector<std::pair<std::stri
     return true;
 }
 
+const std::string* optionValue(const std::vector<std::string>& arguments, size_t& i, const char* what,
+                               std::string& error) {
+    if (i + 1 < arguments.size()) return &arguments[++i];
+    error = arguments[i] + " needs " + what;
+    return nullptr;
+}
+
+SharedOption takeSharedOption(const std::vector<std::string>& arguments, size_t& i, const FrameOptionTargets& targets,
+                              std::string& error) {
+    const std::string& option = arguments[i];
+    const char* what = option == "--size" ? "WxH" : option == "--camera" ? "a camera index"
+                     : option == "--set"  ? "PATH=VALUE" : nullptr;
+    if (!what) return SharedOption::NotShared;
+    const std::string* text = optionValue(arguments, i, what, error);
+    if (!text) return SharedOption::Failed;
+    if (option == "--size") {
+        if (parseFrameSize(*text, targets.width, targets.height)) return SharedOption::Taken;
+        error = "--size " + *text + ": expected WxH, each from 1 to 8192";
+    } else if (option == "--camera") {
+        int32_t camera = 0;
+        if (parseNumber(std::string_view(*text), camera)) {
+            targets.camera = camera;
+            return SharedOption::Taken;
+        }
+        error = "--camera " + *text + ": expected an integer";
+    } else {
+        if (parseSettingArgument(*text, targets.settings)) return SharedOption::Taken;
+        error = "--set " + *text + ": expected PATH=VALUE with an integer VALUE";
+    }
+    return SharedOption::Failed;
+}
+
 } // namespace vantolux::render

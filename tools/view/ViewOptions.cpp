@@ -39,45 +39,21 @@ bool isThemeName(const std::string& text) { return text == "logo" || text == "mo
 
 std::optional<ViewOptions> parseViewArguments(const std::vector<std::string>& arguments, std::string& error) {
     ViewOptions options;
+    const render::FrameOptionTargets shared{options.width, options.height, options.camera, options.settings};
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        const auto value = [&](const char* what) -> const std::string* {
-            if (i + 1 < arguments.size()) return &arguments[++i];
-            error = argument + " needs " + what;
-            return nullptr;
-        };
+        const render::SharedOption taken = render::takeSharedOption(arguments, i, shared, error);
+        if (taken == render::SharedOption::Failed) return std::nullopt;
+        if (taken == render::SharedOption::Taken) continue;
         if (argument == "-h" || argument == "--help") {
             options.help = true;
-        } else if (argument == "--size") {
-            const std::string* text = value("WxH");
-            if (!text) return std::nullopt;
-            if (!render::parseFrameSize(*text, options.width, options.height)) {
-                error = "--size " + *text + ": expected WxH, each from 1 to 8192";
-                return std::nullopt;
-            }
         } else if (argument == "--theme" && i + 1 < arguments.size() && isThemeName(arguments[i + 1])) {
             // vantolux-pack's glTF option: the theme the package names.
             options.gltfOptions.emplace_back(argument, arguments[++i]);
         } else if (argument == "--theme") {
             options.theme = true;
-        } else if (argument == "--camera") {
-            const std::string* text = value("a camera index");
-            if (!text) return std::nullopt;
-            int32_t camera = 0;
-            if (!render::parseNumber(std::string_view(*text), camera)) {
-                error = "--camera " + *text + ": expected an integer";
-                return std::nullopt;
-            }
-            options.camera = camera;
-        } else if (argument == "--set") {
-            const std::string* text = value("PATH=VALUE");
-            if (!text) return std::nullopt;
-            if (!render::parseSettingArgument(*text, options.settings)) {
-                error = "--set " + *text + ": expected PATH=VALUE with an integer VALUE";
-                return std::nullopt;
-            }
         } else if (pack::isGltfOption(argument)) {
-            const std::string* text = value("a value");
+            const std::string* text = render::optionValue(arguments, i, "a value", error);
             if (!text) return std::nullopt;
             options.gltfOptions.emplace_back(argument, *text);
         } else if (argument.size() > 1 && argument[0] == '-') {
