@@ -18,6 +18,10 @@ namespace {
 
 volatile std::sig_atomic_t closeRequested = 0;
 
+// The longest wait for the compositor while every output awaits its frame
+// callback; the loop still checks now and then whether the saver goes on.
+constexpr std::chrono::milliseconds kAwaitingFrameWait{250};
+
 // How many round trips the surfaces get to learn their sizes at the start.
 constexpr int kConfigureRoundTrips = 10;
 
@@ -396,11 +400,16 @@ bool WaylandWindowHost::dispatchNextMessage(uint32_t& message, uintptr_t& wParam
 
 void WaylandWindowHost::idle(uint32_t milliseconds) {
     auto wait = std::chrono::milliseconds(milliseconds);
-    // Outputs still showing their last picture (or nobody's) wake no one:
-    // their frame callbacks end the wait.
-    if (timer_ && window_ != 0 && frameWanted()) {
-        const auto untilFrame = std::chrono::ceil<std::chrono::milliseconds>(nextFrame_ - Clock::now());
-        wait = std::clamp(untilFrame, std::chrono::milliseconds(0), wait);
+    if (timer_ && window_ != 0) {
+        if (frameWanted()) {
+            const auto untilFrame = std::chrono::ceil<std::chrono::milliseconds>(nextFrame_ - Clock::now());
+            wait = std::clamp(untilFrame, std::chrono::milliseconds(0), wait);
+        } else {
+            // Outputs still showing their last picture (or nobody's) wake no
+            // one: a frame callback, like any event, ends the wait. A
+            // compositor with its outputs off sends none for a long time.
+            wait = std::max(wait, kAwaitingFrameWait);
+        }
     }
     connection_.wait(int(wait.count()));
 }
