@@ -14,13 +14,21 @@ extern "C" {
 extern const struct wl_interface wp_viewporter_interface;
 extern const struct wl_interface wp_fractional_scale_manager_v1_interface;
 extern const struct wl_interface wp_fractional_scale_v1_interface;
+extern const struct wl_interface xdg_wm_base_interface;
+extern const struct wl_interface xdg_toplevel_interface;
 }
 
 namespace vantolux::test {
 
 namespace {
 
+// Event numbers, in the protocols' order.
 constexpr uint32_t kPreferredScaleEvent = 0;
+constexpr uint32_t kToplevelConfigureEvent = 0;
+constexpr uint32_t kToplevelCloseEvent = 1;
+constexpr uint32_t kXdgSurfaceConfigureEvent = 0;
+constexpr uint32_t kFullScreenState = 2;
+constexpr uint32_t kConfigureSerial = 7;
 
 struct GlobalData {
     FakeCompositor* compositor;
@@ -52,6 +60,7 @@ FakeCompositor::FakeCompositor(const Offer& offer) {
     for (int i = 0; i < offer.outputs; ++i) addGlobal(wl_output_interface, 2);
     if (offer.viewporter) addGlobal(wp_viewporter_interface, 1);
     if (offer.fractionalScale) addGlobal(wp_fractional_scale_manager_v1_interface, 1);
+    if (offer.windowShell) addGlobal(xdg_wm_base_interface, 1);
     int fds[2];
     socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
     wl_client_create(display_, fds[0]);
@@ -144,6 +153,12 @@ void FakeCompositor::removeGlobal(const wl_interface& interface) {
     }
 }
 
+void FakeCompositor::closeWindows() {
+    run([this] {
+        for (auto& [toplevel, surface] : windows_) wl_resource_post_event(toplevel, kToplevelCloseEvent);
+    });
+}
+
 void FakeCompositor::bound(wl_client* client, const wl_interface* interface, uint32_t version, uint32_t id) {
     wl_resource* resource = wl_resource_create(client, interface, int(version), id);
     wl_resource_set_dispatcher(resource, onRequest, this, nullptr, nullptr);
@@ -168,6 +183,7 @@ void FakeCompositor::requested(wl_resource* resource, const wl_message& message,
             wl_resource_set_dispatcher(made, onRequest, this, nullptr, nullptr);
             if (interface == &wp_fractional_scale_v1_interface && preferredScale120 > 0)
                 wl_resource_post_event(made, kPreferredScaleEvent, preferredScale120);
+            if (interface == &xdg_toplevel_interface) windows_.emplace_back(made, resource);
         }
         ++argument;
     }
@@ -176,7 +192,24 @@ void FakeCompositor::requested(wl_resource* resource, const wl_message& message,
         destinationWidth = args[0].i;
         destinationHeight = args[1].i;
     }
-    if (name == "destroy" || name == "release") wl_resource_destroy(resource);
+    if (name == "ack_configure") ackedSerial = args[0].u;
+    if (name == "set_fullscreen") {
+        auto* output = reinterpret_cast<wl_resource*>(args[0].o);
+        fullScreenOutput = output ? wl_resource_get_id(output) : 0;
+        for (auto& [toplevel, surface] : windows_) {
+            if (toplevel != resource) continue;
+            wl_array states;
+            wl_array_init(&states);
+            *static_cast<uint32_t*>(wl_array_add(&states, sizeof(uint32_t))) = kFullScreenState;
+            wl_resource_post_event(toplevel, kToplevelConfigureEvent, fullScreenWidth, fullScreenHeight, &states);
+            wl_array_release(&states);
+            wl_resource_post_event(surface, kXdgSurfaceConfigureEvent, kConfigureSerial);
+        }
+    }
+    if (name == "destroy" || name == "release") {
+        std::erase_if(windows_, [resource](const auto& window) { return window.first == resource; });
+        wl_resource_destroy(resource);
+    }
 }
 
 } // namespace vantolux::test

@@ -1,6 +1,7 @@
-// The Wayland platform's connection and surface scale against a compositor
-// in the test's own thread (tests/wayland/FakeCompositor.h): what headless
-// sway cannot do here, it can: offer a fractional scale, take an output away.
+// The Wayland platform's connection, surface roles and scale against a
+// compositor in the test's own thread (tests/wayland/FakeCompositor.h): what
+// the headless compositors cannot do here, it can: offer a fractional scale,
+// take an output away, ask a window to close.
 #include <gtest/gtest.h>
 #include <wayland-client.h>
 
@@ -20,8 +21,13 @@ using test::FakeCompositor;
 
 struct RoleRecorder : SurfaceRoleEvents {
     int scaleChanges = 0;
-    void configured(WaylandOutput&, uint32_t, uint32_t) override {}
-    void surfaceClosed(WaylandOutput&) override {}
+    int closes = 0;
+    uint32_t width = 0, height = 0;
+    void configured(WaylandOutput&, uint32_t w, uint32_t h) override {
+        width = w;
+        height = h;
+    }
+    void surfaceClosed(WaylandOutput&) override { ++closes; }
     void scaleChanged(WaylandOutput&) override { ++scaleChanges; }
 };
 
@@ -98,6 +104,57 @@ INSTANTIATE_TEST_SUITE_P(
         ScaleCase{"FractionalWithoutViewport", false, true, 180, 2, 801, 601, 1602, 1202, -1, -1, 2},
         ScaleCase{"IntegerOnly", true, false, 0, 3, 640, 480, 1920, 1440, -1, -1, 3},
         ScaleCase{"ScaleOne", false, false, 0, 1, 640, 480, 640, 480, -1, -1, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct WindowCase {
+    const char* name;
+    int32_t givenWidth, givenHeight;  // what the compositor tells, 0: the window's choice
+    int32_t outputScale;
+    uint32_t width, height;  // the size the window takes, surface units
+};
+
+void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.name; }
+
+class WaylandFullScreenWindowTest : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(WaylandFullScreenWindowTest, TakesItsOutputWholeAndClosesWhenAsked) {
+    const WindowCase& c = GetParam();
+    FakeCompositor compositor({false, false, 2, true});
+    compositor.outputScale = c.outputScale;
+    compositor.fullScreenWidth = c.givenWidth;
+    compositor.fullScreenHeight = c.givenHeight;
+    compositor.handToNextClient();
+    WaylandConnection connection;
+    std::string why;
+    ASSERT_TRUE(connection.open(why)) << why;
+    ASSERT_EQ(connection.layerShell(), nullptr);
+    ASSERT_NE(connection.windowShell(), nullptr);
+    WaylandOutput& output = *connection.outputs()[1];
+    output.surface = wl_compositor_create_surface(connection.compositor());
+    RoleRecorder roles;
+    giveFullScreenRole(connection.windowShell(), output, roles);
+    wl_surface_commit(output.surface);
+    ASSERT_TRUE(connection.roundtrip());
+    ASSERT_TRUE(connection.roundtrip());
+
+    EXPECT_EQ(compositor.fullScreenOutput, wl_proxy_get_id(reinterpret_cast<wl_proxy*>(output.output)));
+    EXPECT_EQ(compositor.ackedSerial, 7u);
+    EXPECT_EQ(roles.width, c.width);
+    EXPECT_EQ(roles.height, c.height);
+    EXPECT_EQ(roles.closes, 0);
+    compositor.closeWindows();
+    ASSERT_TRUE(connection.roundtrip());
+    EXPECT_EQ(roles.closes, 1);
+    dropRole(output);
+    wl_surface_destroy(output.surface);
+    output.surface = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WaylandFullScreenWindowTest,
+    ::testing::Values(WindowCase{"SizeTheCompositorGives", 800, 600, 1, 800, 600},
+                      // None given: the output's mode in surface units.
+                      WindowCase{"OutputsOwnSize", 0, 0, 2, 512, 384}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WaylandConnectionTest, AnOutputTakenAwayIsDroppedAndTheOthersStay) {

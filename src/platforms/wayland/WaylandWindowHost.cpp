@@ -140,6 +140,12 @@ void WaylandWindowHost::configured(WaylandOutput& output, uint32_t width, uint32
 }
 
 void WaylandWindowHost::surfaceClosed(WaylandOutput& output) {
+    // A window is asked to close by the user (or the desktop): that ends the
+    // saver, as closing its X window would. A layer surface just goes.
+    if (output.toplevel) {
+        windowCloseAsked_ = true;
+        return;
+    }
     destroySurface(output);
     output.closed = true;
     outputsChanged_ = true;
@@ -340,7 +346,7 @@ bool WaylandWindowHost::dispatchNextMessage(uint32_t& message, uintptr_t& wParam
         message = kWmQuit;
         return true;
     }
-    if (closeRequested && !closing_ && window_ != 0) {
+    if ((closeRequested || windowCloseAsked_) && !closing_ && window_ != 0) {
         closing_ = true;
         message = kWmClose;
         sendMessage(window_, kWmClose, 0, 0);

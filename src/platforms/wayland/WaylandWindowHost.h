@@ -111,6 +111,7 @@ private:
     bool quitPending_ = false;
     int quitCode_ = 0;
     bool closing_ = false;
+    bool windowCloseAsked_ = false;  // a full-screen window was asked to close
     int cursorCount_ = 0;
     uint32_t enterSerial_ = 0;
     WaylandOutput* pointerOutput_ = nullptr;
