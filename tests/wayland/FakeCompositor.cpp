@@ -128,29 +128,22 @@ void FakeCompositor::run(const std::function<void()>& action) {
 
 void FakeCompositor::removeOutput(size_t index) {
     size_t seen = 0;
-    for (auto it = globals_.begin(); it != globals_.end(); ++it) {
-        if (it->first != &wl_output_interface || seen++ != index) continue;
-        wl_global* global = it->second;
-        globals_.erase(it);
-        run([global] {
-            delete static_cast<GlobalData*>(wl_global_get_user_data(global));
-            wl_global_destroy(global);
-        });
-        return;
-    }
+    for (auto it = globals_.begin(); it != globals_.end(); ++it)
+        if (it->first == &wl_output_interface && seen++ == index) return removeGlobalAt(it);
 }
 
 void FakeCompositor::removeGlobal(const wl_interface& interface) {
-    for (auto it = globals_.begin(); it != globals_.end(); ++it) {
-        if (it->first != &interface) continue;
-        wl_global* global = it->second;
-        globals_.erase(it);
-        run([global] {
-            delete static_cast<GlobalData*>(wl_global_get_user_data(global));
-            wl_global_destroy(global);
-        });
-        return;
-    }
+    for (auto it = globals_.begin(); it != globals_.end(); ++it)
+        if (it->first == &interface) return removeGlobalAt(it);
+}
+
+void FakeCompositor::removeGlobalAt(std::vector<std::pair<const wl_interface*, wl_global*>>::iterator it) {
+    wl_global* global = it->second;
+    globals_.erase(it);
+    run([global] {
+        delete static_cast<GlobalData*>(wl_global_get_user_data(global));
+        wl_global_destroy(global);
+    });
 }
 
 void FakeCompositor::closeWindows() {

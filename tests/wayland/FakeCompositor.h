@@ -63,6 +63,7 @@ public:
 private:
     void serve();
     void addGlobal(const wl_interface& interface, int version);
+    void removeGlobalAt(std::vector<std::pair<const wl_interface*, wl_global*>>::iterator it);
 
     wl_display* display_ = nullptr;
     int clientFd_ = -1;

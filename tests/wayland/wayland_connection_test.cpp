@@ -43,6 +43,14 @@ struct OutputRecorder : WaylandEvents {
     void keyPressed() override {}
 };
 
+// Connects to the compositor; false (with a failure said) when that fails.
+::testing::AssertionResult connect(FakeCompositor& compositor, WaylandConnection& connection) {
+    compositor.handToNextClient();
+    std::string why;
+    if (connection.open(why)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << why;
+}
+
 struct ScaleCase {
     const char* name;
     bool viewporter;
@@ -64,10 +72,8 @@ TEST_P(WaylandScaleTest, BufferFollowsTheScaleTheCompositorOffers) {
     FakeCompositor compositor({c.viewporter, c.fractionalScale, 1});
     compositor.outputScale = c.outputScale;
     compositor.preferredScale120 = c.preferredScale120;
-    compositor.handToNextClient();
     WaylandConnection connection;
-    std::string why;
-    ASSERT_TRUE(connection.open(why)) << why;
+    ASSERT_TRUE(connect(compositor, connection));
     ASSERT_EQ(connection.outputs().size(), 1u);
     WaylandOutput& output = *connection.outputs()[0];
     EXPECT_EQ(output.scale, c.outputScale);
@@ -123,10 +129,8 @@ TEST_P(WaylandFullScreenWindowTest, TakesItsOutputWholeAndClosesWhenAsked) {
     compositor.outputScale = c.outputScale;
     compositor.fullScreenWidth = c.givenWidth;
     compositor.fullScreenHeight = c.givenHeight;
-    compositor.handToNextClient();
     WaylandConnection connection;
-    std::string why;
-    ASSERT_TRUE(connection.open(why)) << why;
+    ASSERT_TRUE(connect(compositor, connection));
     ASSERT_EQ(connection.layerShell(), nullptr);
     ASSERT_NE(connection.windowShell(), nullptr);
     WaylandOutput& output = *connection.outputs()[1];
@@ -159,10 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WaylandConnectionTest, AnOutputTakenAwayIsDroppedAndTheOthersStay) {
     FakeCompositor compositor({true, true, 3});
-    compositor.handToNextClient();
     WaylandConnection connection;
-    std::string why;
-    ASSERT_TRUE(connection.open(why)) << why;
+    ASSERT_TRUE(connect(compositor, connection));
     ASSERT_EQ(connection.outputs().size(), 3u);
     const uint32_t first = connection.outputs()[0]->globalName;
     const uint32_t second = connection.outputs()[1]->globalName;
