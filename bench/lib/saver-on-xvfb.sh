@@ -4,6 +4,8 @@
 # Needs: $build (a build with the benchmarks). Sets: $work (removed at exit),
 # DISPLAY, XDG_CONFIG_HOME.
 
+. "$(dirname "${BASH_SOURCE[0]}")/saver-cpu.sh"
+
 work=$(mktemp -d)
 xvfb_pid=""
 bench_cleanup() {
@@ -27,16 +29,4 @@ start_xvfb() {  # start_xvfb NAME [WIDTHxHEIGHT]: on the first free display from
   export DISPLAY=":$display_number"
   for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
   export XDG_CONFIG_HOME="$work/config"
-}
-
-pack_sample_saver() {  # pack_sample_saver SAMPLE OUTPUT
-  "$build/vantolux-pack" "$build/samples/$1.json" -o "$2" --runtime "$build/vantolux" >/dev/null
-}
-
-# CPU seconds (user and system, every thread) a running process has used.
-process_cpu_seconds() {  # process_cpu_seconds PID
-  # The fields after the command's closing parenthesis: utime is the 12th, stime the 13th.
-  local rest
-  rest=$(sed 's/.*) //' "/proc/$1/stat")
-  awk -v ticks="$(getconf CLK_TCK)" '{ printf "%.3f\n", ($12 + $13) / ticks }' <<<"$rest"
 }

@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fractional-scale-v1-client.h"
+#include "viewporter-client.h"
 #include "wlr-layer-shell-unstable-v1-client.h"
 #include "wlr-output-power-management-unstable-v1-client.h"
+#include "xdg-shell-client.h"
 
 namespace vantolux {
 
@@ -29,8 +32,12 @@ struct OutputData {
 };
 
 void onGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*, int32_t) {}
-void onMode(void* data, wl_output*, uint32_t flags, int32_t, int32_t, int32_t refresh) {
-    if (flags & WL_OUTPUT_MODE_CURRENT) static_cast<OutputData*>(data)->output->refreshMilliHz = uint32_t(refresh);
+void onMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t refresh) {
+    if (!(flags & WL_OUTPUT_MODE_CURRENT)) return;
+    WaylandOutput& output = *static_cast<OutputData*>(data)->output;
+    output.refreshMilliHz = uint32_t(refresh);
+    output.modeWidth = width > 0 ? uint32_t(width) : 0;
+    output.modeHeight = height > 0 ? uint32_t(height) : 0;
 }
 void onDone(void* data, wl_output*) {
     auto* d = static_cast<OutputData*>(data);
@@ -55,6 +62,10 @@ void onPowerFailed(void* data, zwlr_output_power_v1* power) {
     d->connection->powerMode(*d->output, true);
 }
 const zwlr_output_power_v1_listener kPowerListener{onPowerMode, onPowerFailed};
+
+// A window shell's client answers its pings, or counts as hung.
+void onPing(void*, xdg_wm_base* shell, uint32_t serial) { xdg_wm_base_pong(shell, serial); }
+const xdg_wm_base_listener kWindowShellListener{onPing};
 
 void onCapabilities(void* data, wl_seat*, uint32_t capabilities) { connectionOf(data).seatCapabilities(capabilities); }
 void onSeatName(void*, wl_seat*, const char*) {}
@@ -101,6 +112,9 @@ WaylandConnection::~WaylandConnection() {
     if (seat_) wl_seat_destroy(seat_);
     if (powerManager_) zwlr_output_power_manager_v1_destroy(powerManager_);
     if (layerShell_) zwlr_layer_shell_v1_destroy(layerShell_);
+    if (windowShell_) xdg_wm_base_destroy(windowShell_);
+    if (viewporter_) wp_viewporter_destroy(viewporter_);
+    if (fractionalScaleManager_) wp_fractional_scale_manager_v1_destroy(fractionalScaleManager_);
     if (compositor_) wl_compositor_destroy(compositor_);
     if (registry_) wl_registry_destroy(registry_);
     wl_display_disconnect(display_);
@@ -132,6 +146,14 @@ void WaylandConnection::globalAdded(wl_registry* registry, uint32_t name, const 
         // Version 3 brings the destructor; nothing newer is needed.
         layerShell_ = static_cast<zwlr_layer_shell_v1*>(
             wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, std::min(version, 3u)));
+    } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0) {
+        windowShell_ = static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
+        xdg_wm_base_add_listener(windowShell_, &kWindowShellListener, this);
+    } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0) {
+        viewporter_ = static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
+    } else if (std::strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0) {
+        fractionalScaleManager_ = static_cast<wp_fractional_scale_manager_v1*>(
+            wl_registry_bind(registry, name, &wp_fractional_scale_manager_v1_interface, 1));
     } else if (std::strcmp(interface, zwlr_output_power_manager_v1_interface.name) == 0) {
         powerManager_ = static_cast<zwlr_output_power_manager_v1*>(
             wl_registry_bind(registry, name, &zwlr_output_power_manager_v1_interface, 1));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platforms/wayland/WaylandBufferSize.h"
 #include "seams/DisplayModes.h"
 
 struct wl_callback;
@@ -22,8 +23,17 @@ struct zwlr_layer_shell_v1;
 struct zwlr_layer_surface_v1;
 struct zwlr_output_power_manager_v1;
 struct zwlr_output_power_v1;
+struct wp_fractional_scale_manager_v1;
+struct wp_fractional_scale_v1;
+struct wp_viewport;
+struct wp_viewporter;
+struct xdg_surface;
+struct xdg_toplevel;
+struct xdg_wm_base;
 
 namespace vantolux {
+
+struct SurfaceRoleData;
 
 // One output of the compositor, and the saver's surface on it.
 struct WaylandOutput {
@@ -31,13 +41,25 @@ struct WaylandOutput {
     wl_output* output = nullptr;
     int32_t scale = 1;            // wl_output.scale: buffer pixels per surface unit
     uint32_t refreshMilliHz = 0;  // of the current mode, 0 when unknown
+    uint32_t modeWidth = 0;       // the current mode in pixels, 0 when unknown
+    uint32_t modeHeight = 0;
     bool described = false;       // its first wl_output.done came
     zwlr_output_power_v1* power = nullptr;
     bool powerOn = true;          // on unless the compositor says otherwise
 
-    // The saver's layer surface on this output.
+    // The saver's surface on this output: a layer surface, or a full-screen
+    // window where the compositor has no layer shell.
     wl_surface* surface = nullptr;
     zwlr_layer_surface_v1* layer = nullptr;
+    xdg_surface* xdgSurface = nullptr;
+    xdg_toplevel* toplevel = nullptr;
+    SurfaceRoleData* roleData = nullptr;  // its listeners' data, owned
+    // The fractional scale, where the compositor offers it with viewports.
+    wp_fractional_scale_v1* fractionalScale = nullptr;
+    wp_viewport* viewport = nullptr;
+    uint32_t preferredScale120 = 0;  // 120ths, 0 until the compositor says
+    uint32_t viewportWidth = 0;      // the destination the viewport was told
+    uint32_t viewportHeight = 0;
     wl_egl_window* eglWindow = nullptr;
     EGLSurface eglSurface = EGL_NO_SURFACE;
     uint32_t width = 0;   // surface size from configure, in surface units
@@ -48,8 +70,11 @@ struct WaylandOutput {
     int32_t bufferScale = 1;       // the scale its surface was last told
     MonitorRect part;     // where its picture is in the frame, buffer pixels
 
-    uint32_t bufferWidth() const { return width * uint32_t(scale); }
-    uint32_t bufferHeight() const { return height * uint32_t(scale); }
+    uint32_t fractionalScale120() const { return viewport ? preferredScale120 : 0; }
+    uint32_t bufferWidth() const { return bufferLength(width, scale, fractionalScale120()); }
+    uint32_t bufferHeight() const { return bufferLength(height, scale, fractionalScale120()); }
+    // Buffer pixels per surface unit, for input positions.
+    double bufferPerUnit() const { return width ? double(bufferWidth()) / width : double(scale); }
     // Its surface can take a picture now.
     bool showing() const { return configured && !closed && powerOn && eglSurface != EGL_NO_SURFACE; }
 };
@@ -87,6 +112,9 @@ public:
     wl_display* display() const { return display_; }
     wl_compositor* compositor() const { return compositor_; }
     zwlr_layer_shell_v1* layerShell() const { return layerShell_; }
+    xdg_wm_base* windowShell() const { return windowShell_; }
+    wp_viewporter* viewporter() const { return viewporter_; }
+    wp_fractional_scale_manager_v1* fractionalScaleManager() const { return fractionalScaleManager_; }
     std::vector<std::unique_ptr<WaylandOutput>>& outputs() { return outputs_; }
 
     // Reads what the compositor sent, without waiting; false once the
@@ -113,6 +141,9 @@ private:
     wl_compositor* compositor_ = nullptr;
     zwlr_layer_shell_v1* layerShell_ = nullptr;
     zwlr_output_power_manager_v1* powerManager_ = nullptr;
+    xdg_wm_base* windowShell_ = nullptr;
+    wp_viewporter* viewporter_ = nullptr;
+    wp_fractional_scale_manager_v1* fractionalScaleManager_ = nullptr;
     wl_seat* seat_ = nullptr;
     wl_pointer* pointer_ = nullptr;
     wl_keyboard* keyboard_ = nullptr;

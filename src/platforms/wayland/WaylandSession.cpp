@@ -51,6 +51,9 @@ int runOnWayland(const SaverInvocation& invocation, const std::string& programPa
     {
         WaylandWindowHost windows(connection, egl, invocation.wallpaper);
         if (windows.prepareSurfaces(why)) {
+            if (windows.usesWindows())
+                std::fprintf(stderr, "vantolux: the compositor offers no layer shell: the screen saver shows a "
+                                     "full-screen window on each output instead\n");
             WaylandDisplayModes modes(windows);
             TerminalLoadingDisplay loading;
             std::signal(SIGTERM, requestClose);

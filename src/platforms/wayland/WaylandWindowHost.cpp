@@ -11,7 +11,6 @@
 #include "base/WindowsMessages.h"
 #include "platforms/wayland/EglContext.h"
 #include "render/OpenGL.h"
-#include "wlr-layer-shell-unstable-v1-client.h"
 
 namespace vantolux {
 
@@ -19,23 +18,12 @@ namespace {
 
 volatile std::sig_atomic_t closeRequested = 0;
 
+// The longest wait for the compositor while every output awaits its frame
+// callback; the loop still checks now and then whether the saver goes on.
+constexpr std::chrono::milliseconds kAwaitingFrameWait{250};
+
 // How many round trips the surfaces get to learn their sizes at the start.
 constexpr int kConfigureRoundTrips = 10;
-
-struct LayerData {
-    WaylandWindowHost* host;
-    WaylandOutput* output;
-};
-
-void onConfigure(void* data, zwlr_layer_surface_v1*, uint32_t serial, uint32_t width, uint32_t height) {
-    auto* d = static_cast<LayerData*>(data);
-    d->host->configured(*d->output, serial, width, height);
-}
-void onClosed(void* data, zwlr_layer_surface_v1*) {
-    auto* d = static_cast<LayerData*>(data);
-    d->host->surfaceClosed(*d->output);
-}
-const zwlr_layer_surface_v1_listener kLayerListener{onConfigure, onClosed};
 
 void onFrameDone(void* data, wl_callback* callback, uint32_t) {
     auto* output = static_cast<WaylandOutput*>(data);
@@ -62,8 +50,16 @@ WaylandWindowHost::~WaylandWindowHost() {
 
 bool WaylandWindowHost::prepareSurfaces(std::string& why) {
     if (!connection_.layerShell()) {
-        why = "the compositor offers no layer shell (zwlr_layer_shell_v1)";
-        return false;
+        // A window in front of the others is no wallpaper.
+        if (wallpaper_) {
+            why = "the compositor offers no layer shell (zwlr_layer_shell_v1), which the wallpaper needs";
+            return false;
+        }
+        if (!connection_.windowShell()) {
+            why = "the compositor offers neither the layer shell (zwlr_layer_shell_v1) nor xdg_wm_base";
+            return false;
+        }
+        usesWindows_ = true;
     }
     for (auto& output : connection_.outputs()) createSurface(*output);
     for (int i = 0; i < kConfigureRoundTrips; ++i) {
@@ -86,8 +82,8 @@ bool WaylandWindowHost::prepareSurfaces(std::string& why) {
 }
 
 void WaylandWindowHost::createSurface(WaylandOutput& output) {
-    zwlr_layer_shell_v1* shell = connection_.layerShell();
-    if (output.surface || output.closed || !output.described || !shell) return;
+    if (output.surface || output.closed || !output.described) return;
+    if (!connection_.layerShell() && !(usesWindows_ && connection_.windowShell())) return;
     output.surface = wl_compositor_create_surface(connection_.compositor());
     if (wallpaper_) {
         // Input goes through to whatever is under: the wallpaper takes none.
@@ -95,18 +91,11 @@ void WaylandWindowHost::createSurface(WaylandOutput& output) {
         wl_surface_set_input_region(output.surface, none);
         wl_region_destroy(none);
     }
-    output.layer = zwlr_layer_shell_v1_get_layer_surface(
-        shell, output.surface, output.output,
-        wallpaper_ ? ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND : ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "vantolux");
-    zwlr_layer_surface_v1_add_listener(output.layer, &kLayerListener, new LayerData{this, &output});
-    zwlr_layer_surface_v1_set_size(output.layer, 0, 0);
-    zwlr_layer_surface_v1_set_anchor(output.layer,
-                                     ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
-                                         ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
-    zwlr_layer_surface_v1_set_exclusive_zone(output.layer, -1);
-    zwlr_layer_surface_v1_set_keyboard_interactivity(
-        output.layer, wallpaper_ ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE
-                                 : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+    if (usesWindows_)
+        giveFullScreenRole(connection_.windowShell(), output, *this);
+    else
+        giveLayerRole(connection_.layerShell(), output, wallpaper_, *this);
+    followFractionalScale(connection_.fractionalScaleManager(), connection_.viewporter(), output, *this);
     // The first commit carries no buffer; the compositor answers with the size.
     wl_surface_commit(output.surface);
 }
@@ -130,11 +119,7 @@ void WaylandWindowHost::destroySurface(WaylandOutput& output) {
     output.eglSurface = EGL_NO_SURFACE;
     if (output.eglWindow) wl_egl_window_destroy(output.eglWindow);
     output.eglWindow = nullptr;
-    if (output.layer) {
-        delete static_cast<LayerData*>(zwlr_layer_surface_v1_get_user_data(output.layer));
-        zwlr_layer_surface_v1_destroy(output.layer);
-    }
-    output.layer = nullptr;
+    dropRole(output);
     if (output.surface) wl_surface_destroy(output.surface);
     output.surface = nullptr;
     output.configured = false;
@@ -142,8 +127,7 @@ void WaylandWindowHost::destroySurface(WaylandOutput& output) {
     output.part = {};
 }
 
-void WaylandWindowHost::configured(WaylandOutput& output, uint32_t serial, uint32_t width, uint32_t height) {
-    zwlr_layer_surface_v1_ack_configure(output.layer, serial);
+void WaylandWindowHost::configured(WaylandOutput& output, uint32_t width, uint32_t height) {
     if (width == 0 || height == 0) return;
     output.width = width;
     output.height = height;
@@ -156,8 +140,20 @@ void WaylandWindowHost::configured(WaylandOutput& output, uint32_t serial, uint3
 }
 
 void WaylandWindowHost::surfaceClosed(WaylandOutput& output) {
+    // A window is asked to close by the user (or the desktop): that ends the
+    // saver, as closing its X window would. A layer surface just goes.
+    if (output.toplevel) {
+        windowCloseAsked_ = true;
+        return;
+    }
     destroySurface(output);
     output.closed = true;
+    outputsChanged_ = true;
+}
+
+void WaylandWindowHost::scaleChanged(WaylandOutput& output) {
+    if (output.eglWindow)
+        wl_egl_window_resize(output.eglWindow, int(output.bufferWidth()), int(output.bufferHeight()), 0, 0);
     outputsChanged_ = true;
 }
 
@@ -285,10 +281,7 @@ void WaylandWindowHost::swapBuffers(uintptr_t window) {
         if (!output->showing() || output->frame || part.width == 0 ||
             int64_t(part.x) + part.width > size_.width || int64_t(part.y) + part.height > size_.height)
             continue;
-        if (output->bufferScale != output->scale) {
-            wl_surface_set_buffer_scale(output->surface, output->scale);
-            output->bufferScale = output->scale;
-        }
+        applyBufferScale(*output);
         output->frame = wl_surface_frame(output->surface);
         wl_callback_add_listener(output->frame, &kFrameListener, output.get());
         if (!egl_.present(output->eglSurface, part, output->bufferWidth(), output->bufferHeight()))
@@ -324,7 +317,7 @@ void WaylandWindowHost::pointerEntered(wl_surface* surface, uint32_t serial, dou
 void WaylandWindowHost::pointerMoved(double x, double y) {
     if (!pointerOutput_) return;
     const MonitorRect& part = pointerOutput_->part;
-    const double scale = pointerOutput_->scale;
+    const double scale = pointerOutput_->bufferPerUnit();
     const uint32_t px = uint32_t(std::max(0.0, part.x + std::floor(x * scale)));
     const uint32_t py = uint32_t(std::max(0.0, part.y + std::floor(y * scale)));
     queue(kWmMouseMove, 0, makePointParam(px, py));
@@ -353,7 +346,7 @@ bool WaylandWindowHost::dispatchNextMessage(uint32_t& message, uintptr_t& wParam
         message = kWmQuit;
         return true;
     }
-    if (closeRequested && !closing_ && window_ != 0) {
+    if ((closeRequested || windowCloseAsked_) && !closing_ && window_ != 0) {
         closing_ = true;
         message = kWmClose;
         sendMessage(window_, kWmClose, 0, 0);
@@ -413,11 +406,16 @@ bool WaylandWindowHost::dispatchNextMessage(uint32_t& message, uintptr_t& wParam
 
 void WaylandWindowHost::idle(uint32_t milliseconds) {
     auto wait = std::chrono::milliseconds(milliseconds);
-    // Outputs still showing their last picture (or nobody's) wake no one:
-    // their frame callbacks end the wait.
-    if (timer_ && window_ != 0 && frameWanted()) {
-        const auto untilFrame = std::chrono::ceil<std::chrono::milliseconds>(nextFrame_ - Clock::now());
-        wait = std::clamp(untilFrame, std::chrono::milliseconds(0), wait);
+    if (timer_ && window_ != 0) {
+        if (frameWanted()) {
+            const auto untilFrame = std::chrono::ceil<std::chrono::milliseconds>(nextFrame_ - Clock::now());
+            wait = std::clamp(untilFrame, std::chrono::milliseconds(0), wait);
+        } else {
+            // Outputs still showing their last picture (or nobody's) wake no
+            // one: a frame callback, like any event, ends the wait. A
+            // compositor with its outputs off sends none for a long time.
+            wait = std::max(wait, kAwaitingFrameWait);
+        }
     }
     connection_.wait(int(wait.count()));
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platforms/wayland/WaylandConnection.h"
+#include "platforms/wayland/WaylandSurfaceRoles.h"
 #include "seams/DisplayModes.h"
 #include "seams/WindowHost.h"
 
@@ -13,14 +14,15 @@ namespace vantolux {
 class EglContext;
 
 // The saver's full-screen window on a Wayland compositor: one layer-shell
-// surface per output, anchored to every edge. The shell sees one window the
+// surface per output, anchored to every edge (a full-screen window per output
+// where the compositor has no layer shell). The shell sees one window the
 // size of the virtual screen (the outputs that show something, side by side
 // in buffer pixels, the first output first); it is drawn once into the
 // context's frame, and each output's part is copied to its surface when the
 // compositor asked for a frame there. Outputs that come, go, change scale or
 // power off reach the saver as WM_DISPLAYCHANGE; every output off as the
 // display-state notice, so nothing is drawn.
-class WaylandWindowHost : public WindowHost, private WaylandEvents {
+class WaylandWindowHost : public WindowHost, private WaylandEvents, private SurfaceRoleEvents {
 public:
     // `wallpaper`: the background layer, no input at all; else the overlay
     // layer with the keyboard held exclusively.
@@ -31,8 +33,10 @@ public:
     static void requestCloseFromSignal();
 
     // Puts a surface on every output and waits for the sizes the compositor
-    // gives them; false with the reason in `why` (no layer shell, no output).
+    // gives them; false with the reason in `why` (no shell to use, no output).
     bool prepareSurfaces(std::string& why);
+    // The surfaces are full-screen windows: the compositor has no layer shell.
+    bool usesWindows() const { return usesWindows_; }
     // Why the window could not be set up or went away; empty if all is well.
     const std::string& failure() const { return failure_; }
 
@@ -63,10 +67,6 @@ public:
     void postQuit(int exitCode) override;
     void setScreenSaverRunning(bool) override {}
 
-    // Layer-surface and frame callbacks (C listeners forward here).
-    void configured(WaylandOutput& output, uint32_t serial, uint32_t width, uint32_t height);
-    void surfaceClosed(WaylandOutput& output);
-
 private:
     using Clock = std::chrono::steady_clock;
     static constexpr uintptr_t kWindow = 1;
@@ -83,6 +83,9 @@ private:
     void pointerMoved(double x, double y) override;
     void buttonPressed(uint32_t button) override;
     void keyPressed() override;
+    void configured(WaylandOutput& output, uint32_t width, uint32_t height) override;
+    void surfaceClosed(WaylandOutput& output) override;
+    void scaleChanged(WaylandOutput& output) override;
 
     void createSurface(WaylandOutput& output);
     void createEglSurface(WaylandOutput& output);
@@ -97,6 +100,7 @@ private:
     WaylandConnection& connection_;
     EglContext& egl_;
     bool wallpaper_;
+    bool usesWindows_ = false;
     WindowProcedure* procedure_ = nullptr;
     uintptr_t window_ = 0;
     ClientSize size_;
@@ -107,6 +111,7 @@ private:
     bool quitPending_ = false;
     int quitCode_ = 0;
     bool closing_ = false;
+    bool windowCloseAsked_ = false;  // a full-screen window was asked to close
     int cursorCount_ = 0;
     uint32_t enterSerial_ = 0;
     WaylandOutput* pointerOutput_ = nullptr;
