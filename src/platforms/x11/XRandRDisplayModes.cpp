@@ -12,7 +12,8 @@ XRRScreenConfiguration* configOf(void* config) { return static_cast<XRRScreenCon
 
 } // namespace
 
-XRandRDisplayModes::XRandRDisplayModes(Display* display) : display_(display) {
+XRandRDisplayModes::XRandRDisplayModes(Display* display)
+    : display_(display), outputs_(display), primaryChange_(outputs_) {
     int event = 0, error = 0;
     if (!XRRQueryExtension(display_, &event, &error)) return;
     XRRScreenConfiguration* config = XRRGetScreenInfo(display_, DefaultRootWindow(display_));
@@ -120,12 +121,23 @@ const XRandRDisplayModes::Offered* XRandRDisplayModes::find(const DisplayModeSet
 }
 
 bool XRandRDisplayModes::testMode(const DisplayModeSettings& mode) {
-    return config_ && find(mode) && wholeScreen_.allows(monitors().size());
+    if (!config_ || !find(mode)) return false;
+    const size_t count = monitors().size();
+    if (count > 1 && primaryChange_.offers(mode)) return true;
+    return wholeScreen_.allows(count);
 }
 
 bool XRandRDisplayModes::applyMode(const DisplayModeSettings& mode) {
     const Offered* offered = find(mode);
-    if (!config_ || !offered || !wholeScreen_.allows(monitors().size())) return false;
+    if (!config_ || !offered) return false;
+    const size_t count = monitors().size();
+    if (count > 1) {
+        if (primaryChange_.apply(mode)) {
+            XSync(display_, False);
+            return true;
+        }
+        return wholeScreen_.allows(count);
+    }
     // A configuration read now: the server refuses one older than its last change.
     XRRScreenConfiguration* fresh = XRRGetScreenInfo(display_, DefaultRootWindow(display_));
     if (!fresh) return false;
@@ -137,6 +149,10 @@ bool XRandRDisplayModes::applyMode(const DisplayModeSettings& mode) {
 }
 
 void XRandRDisplayModes::restoreMode() {
+    if (primaryChange_.changed()) {
+        primaryChange_.restore();
+        XSync(display_, False);
+    }
     // Only a mode this process set is undone; the desktop's own stays alone.
     if (!config_ || !changed_) return;
     XRRScreenConfiguration* fresh = XRRGetScreenInfo(display_, DefaultRootWindow(display_));
