@@ -71,12 +71,8 @@ uint32_t currentRefreshRate(Display* display) {
             if (output->crtc) {
                 XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, output->crtc);
                 if (crtc) {
-                    for (int m = 0; m < resources->nmode; ++m) {
-                        const XRRModeInfo& mode = resources->modes[m];
-                        if (mode.id != crtc->mode || mode.hTotal == 0 || mode.vTotal == 0) continue;
-                        const double hz = double(mode.dotClock) / (double(mode.hTotal) * double(mode.vTotal));
-                        rate = uint32_t(hz + 0.5);
-                    }
+                    for (int m = 0; m < resources->nmode; ++m)
+                        if (resources->modes[m].id == crtc->mode) rate = modeRefreshRate(resources->modes[m]);
                     XRRFreeCrtcInfo(crtc);
                 }
             }

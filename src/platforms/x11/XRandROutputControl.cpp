@@ -1,21 +1,15 @@
 #include "platforms/x11/XRandROutputControl.h"
 
-#include <X11/extensions/Xrandr.h>
-
 #include <vector>
 
 #include "platforms/x11/XErrorTrap.h"
 
 namespace vantolux {
 
-namespace {
-
-uint32_t refreshRateOf(const XRRModeInfo& mode) {
+uint32_t modeRefreshRate(const XRRModeInfo& mode) {
     if (mode.hTotal == 0 || mode.vTotal == 0) return 0;
     return uint32_t(double(mode.dotClock) / (double(mode.hTotal) * double(mode.vTotal)) + 0.5);
 }
-
-} // namespace
 
 bool XRandROutputControl::readLayout(ScreenLayout& layout) {
     layout = {};
@@ -52,7 +46,7 @@ bool XRandROutputControl::readLayout(ScreenLayout& layout) {
                         if (resources->modes[k].id == output->modes[m])
                             layout.primaryModes.push_back({resources->modes[k].id, resources->modes[k].width,
                                                            resources->modes[k].height,
-                                                           refreshRateOf(resources->modes[k])});
+                                                           modeRefreshRate(resources->modes[k])});
             }
             XRRFreeOutputInfo(output);
         }

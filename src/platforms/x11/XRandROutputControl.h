@@ -1,9 +1,13 @@
 #pragma once
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 
 #include "platforms/x11/PrimaryModeChange.h"
 
 namespace vantolux {
+
+// A mode's refresh rate in whole hertz; 0 when its timings give none.
+uint32_t modeRefreshRate(const XRRModeInfo& mode);
 
 // RandR 1.2's per-output calls on the default screen. The layout is read
 // with XRRGetScreenResourcesCurrent, which never makes the server probe the
