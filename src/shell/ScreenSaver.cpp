@@ -265,6 +265,8 @@ intptr_t ScreenSaver::windowHandler(uintptr_t window, uint32_t message, uintptr_
         // A closing window hears the mode being restored: nothing to follow.
         if (preview_ || !running_) return host_.defaultHandling(window, message, wParam, lParam);
         followMonitors(window);
+        // The display's pace follows a new refresh rate.
+        if (defaultMaxFps(settings_) <= 0) startPacing(window);
         return 0;
     case kWmKeyDown:
     case kWmLButtonDown:

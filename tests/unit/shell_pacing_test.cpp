@@ -237,6 +237,28 @@ INSTANTIATE_TEST_SUITE_P(Caps, ShellFrameRate,
                                            RateCase{"RefreshRateTimer", 0, 59, 61, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ShellPacing, TheRefreshRateTimerFollowsADisplayChange) {
+    writeWithMaxFps(0);
+    stage.windows.answerDisplayPacing(false);
+    uint32_t atChange = 0, before = 0, after = 0;
+    stage.windows.atTime(kStart + 1000, [&] {
+        atChange = stage.windows.framesSwapped();
+        ASSERT_TRUE(stage.display.applyMode({1024, 768, 32, 75}));
+        stage.windows.sendToNewest(kWmDisplayChange, 32, makePointParam(1024, 768));
+    });
+    stage.windows.atTime(kStart + 1100, [&] { before = stage.windows.framesSwapped(); });
+    stage.windows.atTime(kStart + 2100, [&] {
+        after = stage.windows.framesSwapped();
+        stage.windows.sendToNewest(kWmClose);
+    });
+    EXPECT_EQ(runFullScreen(), 0);
+    EXPECT_GE(atChange, 59u);
+    EXPECT_LE(atChange, 61u);
+    EXPECT_GE(after - before, 74u) << "75 Hz after the change";
+    EXPECT_LE(after - before, 76u);
+    EXPECT_EQ(stage.windows.displayPacingAsked(), 2u);
+}
+
 struct HidingCase {
     const char* name;
     std::function<void(RecordingWindowHost&)> hide;
