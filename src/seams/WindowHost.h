@@ -51,6 +51,15 @@ public:
     virtual intptr_t defaultHandling(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
 
     virtual void startTimer(uintptr_t window, uint32_t id, uint32_t milliseconds) = 0;
+    // Renderer/MaxFps=0: each swap of `window` is to wait for the display's
+    // next refresh, and the next frame's tick to follow it at once. False
+    // when the host has no way to make it wait; the saver then spaces frames
+    // by the refresh rate. Hosts whose frame ticks already keep the display's
+    // pace (one per refresh) answer true and change nothing.
+    virtual bool paceSwapsByDisplay(uintptr_t window) {
+        (void)window;
+        return true;
+    }
     virtual void stopTimer(uintptr_t window, uint32_t id) = 0;
     // Asks for a WM_PAINT without erasing the background.
     virtual void invalidate(uintptr_t window) = 0;

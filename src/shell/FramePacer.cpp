@@ -6,8 +6,21 @@
 
 namespace vantolux {
 
+uint32_t FramePacer::usableRefreshRate(uint32_t refreshRate) {
+    return refreshRate >= 10 && refreshRate <= 500 ? refreshRate : 60;
+}
+
+void FramePacer::startAtDisplayPace(uint32_t refreshRate) {
+    start(0);
+    displayRefreshRate_ = installedClock() ? usableRefreshRate(refreshRate) : 0;
+}
+
+void FramePacer::startAtRefreshRate(uint32_t refreshRate) { start(int32_t(usableRefreshRate(refreshRate))); }
+
 void FramePacer::start(int32_t maxFps) {
     started_ = false;
+    displayRefreshRate_ = 0;
+    fastFrames_ = 0;
     periodMicroseconds_ = maxFps > 0 && installedClock() ? 1000000 / int64_t(maxFps) : 0;
     // A quarter period, and at least the clock's own step of 1 ms.
     earlyMicroseconds_ = std::min<int64_t>(std::max<int64_t>(periodMicroseconds_ / 4, 1000), periodMicroseconds_);
@@ -23,7 +36,10 @@ int64_t FramePacer::nowMicroseconds() const {
 }
 
 bool FramePacer::frameDue() {
-    if (!capped()) return true;
+    if (!capped()) {
+        if (displayRefreshRate_ != 0) watchDisplayPace();
+        return true;
+    }
     const int64_t now = nowMicroseconds();
     if (!started_) {
         started_ = true;
@@ -33,6 +49,21 @@ bool FramePacer::frameDue() {
     nextDue_ += periodMicroseconds_;
     if (nextDue_ <= now) nextDue_ = now + periodMicroseconds_;
     return true;
+}
+
+void FramePacer::watchDisplayPace() {
+    const int64_t now = nowMicroseconds();
+    if (started_) {
+        const bool tooSoon = (now - lastFrame_) * int64_t(displayRefreshRate_) * 2 < 1000000;
+        fastFrames_ = tooSoon ? fastFrames_ + 1 : 0;
+    }
+    started_ = true;
+    lastFrame_ = now;
+    if (fastFrames_ < kFastFrames) return;
+    // This frame still goes out; the cap's beat starts with it.
+    start(int32_t(displayRefreshRate_));
+    started_ = true;
+    nextDue_ = nowMicroseconds() + periodMicroseconds_;
 }
 
 uint32_t FramePacer::millisecondsToNextFrame() const {

@@ -153,8 +153,21 @@ void ScreenSaver::onCreate(uintptr_t window) {
     window_ = window;
     OpenGL::Initialise(window);
     loadingScreen_.create();
-    pacer_.start(defaultMaxFps(settings_));
+    startPacing(window);
     host_.startTimer(window, kTimerId, kTimerPeriod);
+}
+
+void ScreenSaver::startPacing(uintptr_t window) {
+    const int32_t maxFps = defaultMaxFps(settings_);
+    if (maxFps > 0) {
+        pacer_.start(maxFps);
+        return;
+    }
+    const uint32_t refreshRate = display_.currentMode().refreshRate;
+    if (host_.paceSwapsByDisplay(window))
+        pacer_.startAtDisplayPace(refreshRate);
+    else
+        pacer_.startAtRefreshRate(refreshRate);
 }
 
 void ScreenSaver::onClose(uintptr_t window) {
@@ -252,6 +265,8 @@ intptr_t ScreenSaver::windowHandler(uintptr_t window, uint32_t message, uintptr_
         // A closing window hears the mode being restored: nothing to follow.
         if (preview_ || !running_) return host_.defaultHandling(window, message, wParam, lParam);
         followMonitors(window);
+        // The display's pace follows a new refresh rate.
+        if (defaultMaxFps(settings_) <= 0) startPacing(window);
         return 0;
     case kWmKeyDown:
     case kWmLButtonDown:

@@ -74,6 +74,8 @@ private:
     intptr_t interrupt(uintptr_t window, const char* why);
     intptr_t onMouseMove(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam);
     void onCreate(uintptr_t window);
+    // Renderer/MaxFps: a cap on the clock, or 0 for the display's pace.
+    void startPacing(uintptr_t window);
     void onDestroy(uintptr_t window);
     void onClose(uintptr_t window);
     void startWindow(uintptr_t window);

@@ -95,6 +95,64 @@ TEST(FramePacer, KeepsItsBeatAcrossTheClockWrapping) {
     EXPECT_EQ(framesOfASecond(0xFFFFFFFFu - 400, 25), plain);
 }
 
+struct DisplayPaceCase {
+    const char* name;
+    uint32_t refreshRate;
+    bool swapsWait;  // each frame's swap waits for the display's next refresh
+    uint32_t least;
+    uint32_t most;
+    bool cappedAtTheEnd;
+};
+
+class FramePacerAtDisplayPace : public ::testing::TestWithParam<DisplayPaceCase> {};
+
+// A tick every millisecond for a second; a frame's swap, where it waits,
+// ends at the display's next refresh.
+TEST_P(FramePacerAtDisplayPace, FramesFollowTheDisplayAndSwapsThatDoNotWaitFallBackToTheRefreshRate) {
+    const DisplayPaceCase& c = GetParam();
+    test::InstalledScriptedClock clock(kStart);
+    FramePacer pacer;
+    pacer.startAtDisplayPace(c.refreshRate);
+    const uint32_t rate = FramePacer::usableRefreshRate(c.refreshRate);
+    uint32_t frames = 0;
+    for (uint32_t ms = 0; ms < 1000;) {
+        if (pacer.frameDue()) {
+            ++frames;
+            if (c.swapsWait) {
+                const uint32_t next = (ms * rate / 1000 + 1) * 1000 / rate + 1;
+                clock.advance(next - ms);
+                ms = next;
+                continue;
+            }
+        }
+        clock.advance(1);
+        ++ms;
+    }
+    EXPECT_GE(frames, c.least);
+    EXPECT_LE(frames, c.most);
+    EXPECT_EQ(pacer.capped(), c.cappedAtTheEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, FramePacerAtDisplayPace,
+    ::testing::Values(DisplayPaceCase{"Waiting60Hz", 60, true, 59, 61, false},
+                      DisplayPaceCase{"Waiting144Hz", 144, true, 142, 145, false},
+                      // A driver that takes the swap interval and ignores it:
+                      // kFastFrames too soon, then 60 a second.
+                      DisplayPaceCase{"NotWaiting60Hz", 60, false, 65, 71, true},
+                      DisplayPaceCase{"NotWaitingUnknownRate", 0, false, 65, 71, true},
+                      DisplayPaceCase{"NotWaiting100Hz", 100, false, 105, 111, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FramePacer, AtDisplayPaceWithoutAClockEveryTickIsAFrame) {
+    FramePacer pacer;
+    pacer.startAtDisplayPace(60);
+    for (int i = 0; i < 50; ++i) EXPECT_TRUE(pacer.frameDue());
+    EXPECT_FALSE(pacer.capped());
+    pacer.startAtRefreshRate(60);
+    EXPECT_FALSE(pacer.capped());
+}
+
 // --- Runs on the recording host --------------------------------------------
 
 // A power-setting notice as Windows sends it with WM_POWERBROADCAST.
@@ -146,6 +204,7 @@ struct RateCase {
     int32_t maxFps;
     uint32_t least;
     uint32_t most;
+    bool swapsWait = true;  // what the host answers when asked to pace swaps by the display
 };
 
 class ShellFrameRate : public ShellPacing, public ::testing::WithParamInterface<RateCase> {};
@@ -153,7 +212,10 @@ class ShellFrameRate : public ShellPacing, public ::testing::WithParamInterface<
 TEST_P(ShellFrameRate, ASecondOfScriptedTimeDrawsTheCappedNumberOfFramesAndWaitsBetweenThem) {
     const RateCase& c = GetParam();
     writeWithMaxFps(c.maxFps);
+    stage.windows.answerDisplayPacing(c.swapsWait);
     const uint32_t frames = framesBetween(kStart + 1000, kStart + 2000);
+    // Only the display's pace asks the host; a cap is the clock's alone.
+    EXPECT_EQ(stage.windows.displayPacingAsked(), c.maxFps > 0 ? 0u : 1u);
     EXPECT_GE(frames, c.least);
     EXPECT_LE(frames, c.most);
     // All the time passes in waits, and the loop waits about once per frame
@@ -167,9 +229,35 @@ TEST_P(ShellFrameRate, ASecondOfScriptedTimeDrawsTheCappedNumberOfFramesAndWaits
 INSTANTIATE_TEST_SUITE_P(Caps, ShellFrameRate,
                          ::testing::Values(RateCase{"Twenty", 20, 19, 21}, RateCase{"Thirty", 30, 29, 31},
                                            RateCase{"Sixty", 60, 59, 61},
-                                           // No cap: as often as the loop's own wait lets the timer in.
-                                           RateCase{"DisplayRate", 0, 90, 101}),
+                                           RateCase{"CapWithoutDisplayWait", 30, 29, 31, false},
+                                           // No cap, swaps wait for the display: as often as the
+                                           // loop's own wait lets the timer in (no display here).
+                                           RateCase{"DisplayRate", 0, 90, 101},
+                                           // No cap, nothing to wait on: the stage display's 60 Hz.
+                                           RateCase{"RefreshRateTimer", 0, 59, 61, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ShellPacing, TheRefreshRateTimerFollowsADisplayChange) {
+    writeWithMaxFps(0);
+    stage.windows.answerDisplayPacing(false);
+    uint32_t atChange = 0, before = 0, after = 0;
+    stage.windows.atTime(kStart + 1000, [&] {
+        atChange = stage.windows.framesSwapped();
+        ASSERT_TRUE(stage.display.applyMode({1024, 768, 32, 75}));
+        stage.windows.sendToNewest(kWmDisplayChange, 32, makePointParam(1024, 768));
+    });
+    stage.windows.atTime(kStart + 1100, [&] { before = stage.windows.framesSwapped(); });
+    stage.windows.atTime(kStart + 2100, [&] {
+        after = stage.windows.framesSwapped();
+        stage.windows.sendToNewest(kWmClose);
+    });
+    EXPECT_EQ(runFullScreen(), 0);
+    EXPECT_GE(atChange, 59u);
+    EXPECT_LE(atChange, 61u);
+    EXPECT_GE(after - before, 74u) << "75 Hz after the change";
+    EXPECT_LE(after - before, 76u);
+    EXPECT_EQ(stage.windows.displayPacingAsked(), 2u);
+}
 
 struct HidingCase {
     const char* name;

@@ -7,12 +7,17 @@
 // Usage: config_dialog_driver CHECK SAVER TITLE OUTDIR [ARGS...]
 #include <windows.h>
 #include <commctrl.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "dialog_template.h"
 
 namespace {
 
@@ -227,6 +232,41 @@ bool expectDword(const std::string& title, const std::string& subkey, const std:
                   where + " is " + std::to_string(value) + ", expected " + std::to_string(expected));
 }
 
+
+INT_PTR CALLBACK quietDialog(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+// Where `process` loaded comctl32 from.
+std::string loadedCommonControls(DWORD process) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, process);
+    if (snapshot == INVALID_HANDLE_VALUE) return "";
+    MODULEENTRY32 module{};
+    module.dwSize = sizeof module;
+    std::string path;
+    for (BOOL more = Module32First(snapshot, &module); more; more = Module32Next(snapshot, &module))
+        if (_stricmp(module.szModule, "comctl32.dll") == 0) path = module.szExePath;
+    CloseHandle(snapshot);
+    return path;
+}
+
+std::string lowered(std::string text) {
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string describe(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right) + "x" +
+           std::to_string(r.bottom);
+}
+
+// The control's place and size in the dialog's client area.
+RECT placeIn(HWND dialog, HWND control) {
+    RECT r{};
+    GetWindowRect(control, &r);
+    POINT corner{r.left, r.top};
+    ScreenToClient(dialog, &corner);
+    return {corner.x, corner.y, r.right - r.left, r.bottom - r.top};
+}
+
 // ---- the checks ----------------------------------------------------------------
 
 struct Run {
@@ -401,6 +441,103 @@ void checkDriver(Run& run) {
         expect(!keyExists(saverKey(run.title, "")), "Cancel wrote to the registry");
 }
 
+
+// Every control of dialog TEMPLATE where the resource puts it, at the size it
+// gives (a drop-down list's closed height is its own), inside the dialog, with
+// room for its text; and the saver's process runs on comctl32 version 6, as
+// its manifest asks. ARGS: template-id [driver]: with "driver", the OpenGL
+// Driver dialog opened from the theme's dialog is the one checked.
+void checkLayout(Run& run) {
+    DialogTemplate resource;
+    if (!expect(readDialogTemplate(run.saverPath, int(run.number(0)), resource),
+                "dialog " + run.arg(0) + " is not a DIALOGEX in " + run.saverPath))
+        return;
+    if (!run.open()) return;
+    // Version 6 is the side-by-side assembly, and the dialog's buttons are
+    // its classes, registered under a versioned name ("6.0...!Button");
+    // without it they are user32's plain "Button".
+    const std::string controls = lowered(loadedCommonControls(run.saver.process.dwProcessId));
+    expect(controls.find("common-controls") != std::string::npos && controls.find("_6.") != std::string::npos,
+           "the saver's comctl32 is not version 6: \"" + controls + "\"");
+    char registered[256] = {};
+    GetClipboardFormatNameA(GetClassWord(GetDlgItem(run.dialog, IDOK), GCW_ATOM), registered, sizeof registered);
+    const std::string buttonClass = registered;
+    expect(buttonClass.rfind("6.", 0) == 0 && buttonClass.find("!Button") != std::string::npos,
+           "the OK button's class is \"" + buttonClass + "\", not comctl32 6's");
+    HWND dialog = run.dialog;
+    if (run.arg(1) == "driver") {
+        press(run.dialog, 4);
+        dialog = waitForWindow(run.saver, "#32770", "OpenGL Driver", nullptr, 60);
+        if (!expect(dialog != nullptr, "no OpenGL Driver dialog")) return;
+    }
+    // The same template made here gives the dialog units in pixels: the
+    // font, and so the units, do not depend on the controls' version.
+    INITCOMMONCONTROLSEX classes{sizeof classes, ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&classes);
+    HWND copy = CreateDialogIndirectParamA(GetModuleHandleA(nullptr),
+                                           reinterpret_cast<LPCDLGTEMPLATEA>(resource.bytes.data()), nullptr,
+                                           quietDialog, 0);
+    if (!expect(copy != nullptr, "the template does not make a dialog here")) return;
+    RECT client{};
+    GetClientRect(dialog, &client);
+    RECT expectedClient{0, 0, 0, 0};
+    GetClientRect(copy, &expectedClient);
+    expect(client.right == expectedClient.right && client.bottom == expectedClient.bottom,
+           "the dialog's client area is " + describe({0, 0, client.right, client.bottom}) + ", the resource gives " +
+               describe({0, 0, expectedClient.right, expectedClient.bottom}));
+    for (const TemplateItem& item : resource.items) {
+        const std::string name = "control " + std::to_string(int(short(item.id)));
+        RECT expected = item.units;
+        MapDialogRect(copy, &expected);
+        HWND control = nullptr;
+        if (short(item.id) != -1) {
+            control = GetDlgItem(dialog, int(item.id));
+        } else {
+            // Labels share the id -1: found by their text, each one of a kind.
+            for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+                char text[256] = {};
+                SendMessageA(child, WM_GETTEXT, sizeof text, LPARAM(text));
+                std::wstring wide(text, text + std::strlen(text));
+                if (short(GetDlgCtrlID(child)) == -1 && wide == item.text) control = child;
+            }
+        }
+        const std::string label = name + " \"" + std::string(item.text.begin(), item.text.end()) + "\"";
+        if (!expect(control != nullptr, label + " is missing")) continue;
+        const RECT got = placeIn(dialog, control);
+        const bool dropDown = item.classOrdinal == 0x85;
+        const bool placed = got.left == expected.left && got.top == expected.top && got.right == expected.right &&
+                            (dropDown ? got.bottom <= expected.bottom : got.bottom == expected.bottom);
+        expect(placed, label + " is at " + describe(got) + ", the resource gives " + describe(expected));
+        expect(got.left >= 0 && got.top >= 0 && got.left + got.right <= client.right &&
+                   got.top + got.bottom <= client.bottom,
+               label + " at " + describe(got) + " reaches out of the dialog");
+        // Room for the text in the dialog's font, measured on the copy; a
+        // check box or radio button also draws its box before the text.
+        const bool button = item.classOrdinal == 0x80;
+        const DWORD kind = item.style & 0x0F;
+        const bool boxed = button && (kind == BS_AUTOCHECKBOX || kind == BS_AUTORADIOBUTTON ||
+                                      kind == BS_CHECKBOX || kind == BS_RADIOBUTTON);
+        const bool labelled = (button && kind != BS_GROUPBOX) || item.classOrdinal == 0x82;
+        if (!labelled || item.text.empty()) continue;
+        HDC device = GetDC(copy);
+        HGDIOBJ old = SelectObject(device, HGDIOBJ(SendMessageA(copy, WM_GETFONT, 0, 0)));
+        SIZE extent{};
+        GetTextExtentPoint32W(device, item.text.c_str(), int(item.text.size()), &extent);
+        SelectObject(device, old);
+        ReleaseDC(copy, device);
+        const LONG needed = extent.cx + (boxed ? GetSystemMetrics(SM_CXMENUCHECK) + 2 : 0);
+        expect(needed <= got.right && extent.cy <= got.bottom,
+               label + " needs " + std::to_string(needed) + "x" + std::to_string(extent.cy) + ", has " +
+                   describe(got));
+    }
+    DestroyWindow(copy);
+    if (dialog != run.dialog) {
+        press(dialog, IDCANCEL);
+        expect(waitUntilGone(dialog, 30), "the driver dialog did not close");
+    }
+    run.close(IDCANCEL);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -422,6 +559,7 @@ int main(int argc, char** argv) {
     else if (check == "preview") checkPreview(run);
     else if (check == "movie-list") checkMovieList(run);
     else if (check == "driver") checkDriver(run);
+    else if (check == "layout") checkLayout(run);
     else expect(false, "unknown check " + check);
     std::printf("%s\n", g_fault.empty() ? "ok" : g_fault.c_str());
     return g_fault.empty() ? 0 : 1;

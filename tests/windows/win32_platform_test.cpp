@@ -1,13 +1,16 @@
 // The Windows implementations of the seams against the real system (run
 // under Wine): the registry store with the settings persistence over it,
-// display modes, and the loading dialog's centring.
+// display modes, the loading dialog's centring, and the window host's frame
+// ticks when the display paces the swaps.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platforms/win32/WinDisplayModes.h"
+#include "platforms/win32/WinWindowHost.h"
 #include "platforms/win32/WinLoadingDialog.h"
 #include "platforms/win32/WinRegistryStore.h"
 #include "settings/RegistryPersistence.h"
@@ -195,6 +198,83 @@ TEST(CentreWindow, CentresOnTheDesktopKeepingTheSize) {
     EXPECT_EQ(own.left, desktop.left + ((desktop.right - desktop.left) - 200) / 2);
     EXPECT_EQ(own.top, desktop.top + ((desktop.bottom - desktop.top) - 100) / 2);
     DestroyWindow(window);
+}
+
+// Counts its frame ticks; everything else gets the system's handling.
+class TickCounter final : public WindowProcedure {
+public:
+    intptr_t windowHandler(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+        if (message == WM_TIMER) ++ticks;
+        return DefWindowProcA(HWND(window), message, wParam, lParam);
+    }
+    int ticks = 0;
+};
+
+// A window of the host with an OpenGL context current on it, as the saver's
+// window has once it handled its creation.
+struct GLWindow {
+    explicit GLWindow(WinWindowHost& host) : host(host) {
+        host.registerWindowClass();
+        window = host.createFullScreenWindow(0, 64, 64, procedure);
+        device = GetDC(HWND(window));
+        PIXELFORMATDESCRIPTOR format{};
+        format.nSize = sizeof format;
+        format.nVersion = 1;
+        format.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+        format.iPixelType = PFD_TYPE_RGBA;
+        format.cColorBits = 24;
+        SetPixelFormat(device, ChoosePixelFormat(device, &format), &format);
+        context = wglCreateContext(device);
+        wglMakeCurrent(device, context);
+        // A timer far slower than the test: every tick seen is the host's own.
+        host.startTimer(window, 7, 100000);
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    }
+    ~GLWindow() {
+        wglMakeCurrent(nullptr, nullptr);
+        if (context) wglDeleteContext(context);
+        ReleaseDC(HWND(window), device);
+        host.destroyWindow(window);
+        host.unregisterWindowClass();
+    }
+    // Milliseconds one idle of at most `milliseconds` took.
+    DWORD timedIdle(uint32_t milliseconds) {
+        const DWORD start = GetTickCount();
+        host.idle(milliseconds);
+        return GetTickCount() - start;
+    }
+
+    WinWindowHost& host;
+    TickCounter procedure;
+    uintptr_t window = 0;
+    HDC device = nullptr;
+    HGLRC context = nullptr;
+};
+
+TEST(WinWindowHostPacing, ASwapThatWaitedForTheDisplayIsFollowedByTheNextTickAtOnce) {
+    WinWindowHost host;
+    GLWindow gl(host);
+    ASSERT_NE(gl.window, 0u);
+    ASSERT_NE(gl.context, nullptr);
+    const bool paced = host.paceSwapsByDisplay(gl.window);
+    std::printf("display pacing %s\n", paced ? "available" : "unavailable");
+    if (!paced) GTEST_SKIP() << "neither the compositor's flush nor the swap interval is offered here";
+    host.swapBuffers(gl.window);
+    EXPECT_LT(gl.timedIdle(2000), 1000u) << "the swap's wait was the frame's wait";
+    EXPECT_EQ(gl.procedure.ticks, 1);
+    // Without a swap the wait runs its course and ends with the tick.
+    EXPECT_GE(gl.timedIdle(60), 40u);
+    EXPECT_EQ(gl.procedure.ticks, 2);
+}
+
+TEST(WinWindowHostPacing, WithoutDisplayPacingASwapLeavesTheWaitAsAsked) {
+    WinWindowHost host;
+    GLWindow gl(host);
+    ASSERT_NE(gl.window, 0u);
+    host.swapBuffers(gl.window);
+    EXPECT_GE(gl.timedIdle(60), 40u);
+    EXPECT_EQ(gl.procedure.ticks, 1) << "a wait that runs out is the tick";
 }
 
 } // namespace

@@ -113,6 +113,11 @@ void RecordingWindowHost::startTimer(uintptr_t window, uint32_t id, uint32_t mil
     if (auto it = windows_.find(window); it != windows_.end()) it->second.timer = true;
 }
 
+bool RecordingWindowHost::paceSwapsByDisplay(uintptr_t) {
+    ++displayPacingAsked_;
+    return displayWaits_;
+}
+
 void RecordingWindowHost::stopTimer(uintptr_t window, uint32_t id) {
     record("stopTimer " + std::to_string(id));
     if (auto it = windows_.find(window); it != windows_.end()) it->second.timer = false;

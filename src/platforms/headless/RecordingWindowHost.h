@@ -43,6 +43,8 @@ public:
     intptr_t sendMessage(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
     intptr_t defaultHandling(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
     void startTimer(uintptr_t window, uint32_t id, uint32_t milliseconds) override;
+    // Answers as set by answerDisplayPacing (true unless told), and counts the questions.
+    bool paceSwapsByDisplay(uintptr_t window) override;
     void stopTimer(uintptr_t window, uint32_t id) override;
     void invalidate(uintptr_t window) override;
     void beginPaint(uintptr_t window) override;
@@ -67,6 +69,9 @@ public:
     // window), or with an exception (no memory for the surface).
     enum class Refusal { None, ReturnNone, Throw };
     void refuseWindows(Refusal how) { refusal_ = how; }
+    // Whether swaps can be made to wait for the display.
+    void answerDisplayPacing(bool waits) { displayWaits_ = waits; }
+    uint32_t displayPacingAsked() const { return displayPacingAsked_; }
     // Gives a window made elsewhere (a dialog) its procedure: a message sent
     // to it then runs that procedure before sendMessage returns, as user32
     // does, so a handler that starts windows from inside another window's
@@ -123,6 +128,8 @@ private:
     bool quitPending_ = false;
     int quitCode_ = 0;
     Refusal refusal_ = Refusal::None;
+    bool displayWaits_ = true;
+    uint32_t displayPacingAsked_ = 0;
 };
 
 } // namespace vantolux

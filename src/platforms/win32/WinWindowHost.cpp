@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "platforms/win32/WglLoader.h"
+
 namespace vantolux {
 
 struct WinWindowHost::Paint {
@@ -38,6 +40,16 @@ void CALLBACK minimiseNotice(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWOR
 
 bool canBeSeen(HWND window) { return IsWindowVisible(window) && !IsIconic(GetAncestor(window, GA_ROOT)); }
 
+// dwmapi is looked up when first needed: a system without it still runs.
+using DwmIsCompositionEnabledProc = HRESULT(WINAPI*)(BOOL*);
+using DwmFlushProc = HRESULT(WINAPI*)();
+using SwapIntervalProc = BOOL(WINAPI*)(int);
+
+template <typename Proc> Proc dwmProc(void* library, const char* name) {
+    if (!library) return nullptr;
+    return reinterpret_cast<Proc>(reinterpret_cast<void*>(GetProcAddress(HMODULE(library), name)));
+}
+
 uintptr_t createWindow(DWORD exStyle, DWORD style, int x, int y, uint32_t width, uint32_t height, uintptr_t parent,
                        WindowProcedure& procedure) {
     HWND window = CreateWindowExA(exStyle, WinWindowHost::kClassName, WinWindowHost::kClassName, style, x, y,
@@ -51,6 +63,7 @@ uintptr_t createWindow(DWORD exStyle, DWORD style, int x, int y, uint32_t width,
 WinWindowHost::WinWindowHost() = default;
 
 WinWindowHost::~WinWindowHost() {
+    if (dwmLibrary_) FreeLibrary(HMODULE(dwmLibrary_));
     if (minimiseHook_) UnhookWinEvent(HWINEVENTHOOK(minimiseHook_));
     for (const auto& [window, watched] : watched_)
         if (watched.powerNotification) UnregisterPowerSettingNotification(HPOWERNOTIFY(watched.powerNotification));
@@ -133,6 +146,7 @@ void WinWindowHost::resizeFullScreenWindow(uintptr_t window, uint32_t width, uin
 void WinWindowHost::destroyWindow(uintptr_t window) {
     forgetWatched(window);
     timers_.erase(window);
+    displayPaced_.erase(window);
     DestroyWindow(asWindow(window));
 }
 
@@ -147,6 +161,25 @@ intptr_t WinWindowHost::defaultHandling(uintptr_t window, uint32_t message, uint
 void WinWindowHost::startTimer(uintptr_t window, uint32_t id, uint32_t milliseconds) {
     SetTimer(asWindow(window), id, milliseconds, nullptr);
     timers_[window] = id;
+}
+
+bool WinWindowHost::paceSwapsByDisplay(uintptr_t window) {
+    if (!dwmLibrary_) dwmLibrary_ = LoadLibraryA("dwmapi.dll");
+    BOOL composing = FALSE;
+    const auto isComposing = dwmProc<DwmIsCompositionEnabledProc>(dwmLibrary_, "DwmIsCompositionEnabled");
+    if (isComposing && SUCCEEDED(isComposing(&composing)) && composing &&
+        dwmProc<DwmFlushProc>(dwmLibrary_, "DwmFlush")) {
+        displayPaced_[window] = DisplayWait::Compositor;
+        return true;
+    }
+    // Without composition the swap itself waits for the vertical blank. The
+    // window's context is current while it handles its creation.
+    const auto setInterval = reinterpret_cast<SwapIntervalProc>(WglLoader().getProcAddress("wglSwapIntervalEXT"));
+    if (wglGetCurrentContext() && setInterval && setInterval(1)) {
+        displayPaced_[window] = DisplayWait::SwapInterval;
+        return true;
+    }
+    return false;
 }
 
 void WinWindowHost::stopTimer(uintptr_t window, uint32_t id) {
@@ -168,6 +201,16 @@ void WinWindowHost::swapBuffers(uintptr_t window) {
     HDC device = found != paints_.end() ? found->second->paint.hdc : GetDC(asWindow(window));
     SwapBuffers(device);
     if (found == paints_.end()) ReleaseDC(asWindow(window), device);
+    const auto paced = displayPaced_.find(window);
+    if (paced == displayPaced_.end()) return;
+    if (paced->second == DisplayWait::Compositor) {
+        // Composition can be turned off while the saver runs (before Windows 8);
+        // the flush then fails at once and the saver's pacer sees frames come
+        // too fast.
+        const auto flush = dwmProc<DwmFlushProc>(dwmLibrary_, "DwmFlush");
+        if (!flush || FAILED(flush())) return;
+    }
+    displayWaited_ = true;
 }
 
 void WinWindowHost::endPaint(uintptr_t window) {
@@ -201,13 +244,23 @@ void WinWindowHost::idle(uint32_t milliseconds) {
     // A window that can be seen again must not sit out the long wait meant
     // for one that cannot: the loop asks the saver again first.
     if (checkVisibility()) return;
+    // The swap's wait for the display was the frame's wait: the next frame
+    // starts right after the refresh, with the most time to draw.
+    if (displayWaited_) {
+        displayWaited_ = false;
+        tickTimers();
+        return;
+    }
     // Input, posted and sent messages end the wait at once; the frame timer
     // does not, as the saver asks to wake when its next frame is due.
     const DWORD woke =
         MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds, QS_ALLINPUT & ~QS_TIMER, MWMO_INPUTAVAILABLE);
     // The wait is precise (the clock runs the system timer at 1 ms), the
     // timer's ticks are not: a wait that ran out is the next frame's tick.
-    if (woke != WAIT_TIMEOUT) return;
+    if (woke == WAIT_TIMEOUT) tickTimers();
+}
+
+void WinWindowHost::tickTimers() {
     const std::vector<std::pair<uintptr_t, uint32_t>> ticking(timers_.begin(), timers_.end());
     for (const auto& [window, id] : ticking)
         if (IsWindow(asWindow(window))) SendMessageA(asWindow(window), WM_TIMER, id, 0);

@@ -31,6 +31,9 @@ public:
     intptr_t sendMessage(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
     intptr_t defaultHandling(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
     void startTimer(uintptr_t window, uint32_t id, uint32_t milliseconds) override;
+    // The compositor's flush after each swap while composition is on, else
+    // the swap interval of 1; false when neither is there.
+    bool paceSwapsByDisplay(uintptr_t window) override;
     void stopTimer(uintptr_t window, uint32_t id) override;
     void invalidate(uintptr_t window) override;
     void beginPaint(uintptr_t window) override;
@@ -57,6 +60,13 @@ private:
     // The frame timer of each window: SetTimer ticks no faster than every
     // 10 ms, so a wait that runs out delivers the tick itself.
     std::map<uintptr_t, uint32_t> timers_;
+    // How each window paced by the display waits for it after a swap.
+    enum class DisplayWait { Compositor, SwapInterval };
+    std::map<uintptr_t, DisplayWait> displayPaced_;
+    // A swap waited for the display: the next frame's tick is due at once.
+    bool displayWaited_ = false;
+    void* dwmLibrary_ = nullptr;
+    void tickTimers();
     // Minimising or restoring any window ends the run loop's wait, so a
     // preview hears of its host's restore at once (HWINEVENTHOOK).
     void* minimiseHook_ = nullptr;

@@ -13,6 +13,7 @@
 
 #include "platforms/x11/GlxPixelFormatDriver.h"
 #include "platforms/x11/X11EventMessages.h"
+#include "platforms/x11/XErrorTrap.h"
 #include "render/OpenGL.h"
 #include "base/WindowsMessages.h"
 
@@ -28,42 +29,6 @@ constexpr long kOwnEvents = KeyPressMask | ButtonPressMask | PointerMotionMask |
 constexpr auto kPowerCheckPeriod = std::chrono::seconds(2);
 
 volatile std::sig_atomic_t closeRequested = 0;
-
-// The first X error seen while a trap is set; errors outside traps are
-// tolerated (another program's window can vanish at any moment).
-XErrorEvent trappedError{};
-bool errorTrapped = false;
-
-int recordXError(Display*, XErrorEvent* error) {
-    if (!errorTrapped) trappedError = *error;
-    errorTrapped = true;
-    return 0;
-}
-
-// Catches the X errors of the requests made while it lives: they arrive
-// asynchronously, so it syncs before looking.
-class XErrorTrap {
-public:
-    explicit XErrorTrap(Display* display) : display_(display) {
-        XSync(display_, False);
-        errorTrapped = false;
-        previous_ = XSetErrorHandler(recordXError);
-    }
-    ~XErrorTrap() { XSetErrorHandler(previous_); }
-    // Empty when every request so far succeeded; else what failed.
-    std::string failure() {
-        XSync(display_, False);
-        if (!errorTrapped) return {};
-        char text[256] = {};
-        XGetErrorText(display_, trappedError.error_code, text, sizeof text);
-        return "X error " + std::to_string(int(trappedError.error_code)) + " (" + text + ") on request " +
-               std::to_string(int(trappedError.request_code));
-    }
-
-private:
-    Display* display_;
-    XErrorHandler previous_;
-};
 
 } // namespace
 

@@ -12,7 +12,8 @@ XRRScreenConfiguration* configOf(void* config) { return static_cast<XRRScreenCon
 
 } // namespace
 
-XRandRDisplayModes::XRandRDisplayModes(Display* display) : display_(display) {
+XRandRDisplayModes::XRandRDisplayModes(Display* display)
+    : display_(display), outputs_(display), primaryChange_(outputs_) {
     int event = 0, error = 0;
     if (!XRRQueryExtension(display_, &event, &error)) return;
     XRRScreenConfiguration* config = XRRGetScreenInfo(display_, DefaultRootWindow(display_));
@@ -70,12 +71,8 @@ uint32_t currentRefreshRate(Display* display) {
             if (output->crtc) {
                 XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, output->crtc);
                 if (crtc) {
-                    for (int m = 0; m < resources->nmode; ++m) {
-                        const XRRModeInfo& mode = resources->modes[m];
-                        if (mode.id != crtc->mode || mode.hTotal == 0 || mode.vTotal == 0) continue;
-                        const double hz = double(mode.dotClock) / (double(mode.hTotal) * double(mode.vTotal));
-                        rate = uint32_t(hz + 0.5);
-                    }
+                    for (int m = 0; m < resources->nmode; ++m)
+                        if (resources->modes[m].id == crtc->mode) rate = modeRefreshRate(resources->modes[m]);
                     XRRFreeCrtcInfo(crtc);
                 }
             }
@@ -120,12 +117,23 @@ const XRandRDisplayModes::Offered* XRandRDisplayModes::find(const DisplayModeSet
 }
 
 bool XRandRDisplayModes::testMode(const DisplayModeSettings& mode) {
-    return config_ && find(mode) && wholeScreen_.allows(monitors().size());
+    if (!config_ || !find(mode)) return false;
+    const size_t count = monitors().size();
+    if (count > 1 && primaryChange_.offers(mode)) return true;
+    return wholeScreen_.allows(count);
 }
 
 bool XRandRDisplayModes::applyMode(const DisplayModeSettings& mode) {
     const Offered* offered = find(mode);
-    if (!config_ || !offered || !wholeScreen_.allows(monitors().size())) return false;
+    if (!config_ || !offered) return false;
+    const size_t count = monitors().size();
+    if (count > 1) {
+        if (primaryChange_.apply(mode)) {
+            XSync(display_, False);
+            return true;
+        }
+        return wholeScreen_.allows(count);
+    }
     // A configuration read now: the server refuses one older than its last change.
     XRRScreenConfiguration* fresh = XRRGetScreenInfo(display_, DefaultRootWindow(display_));
     if (!fresh) return false;
@@ -137,6 +145,10 @@ bool XRandRDisplayModes::applyMode(const DisplayModeSettings& mode) {
 }
 
 void XRandRDisplayModes::restoreMode() {
+    if (primaryChange_.changed()) {
+        primaryChange_.restore();
+        XSync(display_, False);
+    }
     // Only a mode this process set is undone; the desktop's own stays alone.
     if (!config_ || !changed_) return;
     XRRScreenConfiguration* fresh = XRRGetScreenInfo(display_, DefaultRootWindow(display_));

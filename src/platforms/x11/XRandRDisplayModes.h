@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "platforms/x11/MonitorChoice.h"
+#include "platforms/x11/PrimaryModeChange.h"
+#include "platforms/x11/XRandROutputControl.h"
 #include "seams/DisplayModes.h"
 
 namespace vantolux {
@@ -12,7 +14,9 @@ namespace vantolux {
 // the extension the display offers its current mode only and changes nothing.
 // The monitors come from XRandR or Xinerama (X11Monitors). A whole-screen
 // configuration would switch every other monitor off, so with more than one
-// the test refuses every mode (WholeScreenModeRule).
+// the primary's mode changes alone through the per-output calls
+// (PrimaryModeChange); where they fail, every mode is refused
+// (WholeScreenModeRule).
 class XRandRDisplayModes : public DisplayModes {
 public:
     explicit XRandRDisplayModes(Display* display);
@@ -45,6 +49,8 @@ private:
     bool changed_ = false;
     bool resourcesCurrent_ = false;  // RandR 1.3: the current state without a probe
     WholeScreenModeRule wholeScreen_;
+    XRandROutputControl outputs_;
+    PrimaryModeChange primaryChange_;
 };
 
 } // namespace vantolux
