@@ -22,6 +22,7 @@ public:
 
     void registerWindowClass() override;
     void unregisterWindowClass() override;
+    // Parent 0 makes a top-level window with a caption instead (the live view's).
     uintptr_t createChildWindow(uintptr_t parent, int32_t x, int32_t y, uint32_t width, uint32_t height,
                                 WindowProcedure& procedure) override;
     uintptr_t createFullScreenWindow(uintptr_t owner, uint32_t width, uint32_t height,

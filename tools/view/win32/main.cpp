@@ -1,0 +1,76 @@
+// vantolux-view on Windows: the live view in a captioned WGL window. FILE
+// alone is what a file dropped onto the program in Explorer gives; started
+// that way, a failure is said in a message box.
+#include <windows.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/Log.h"
+#include "pack/CommandLine.h"
+#include "pack/ToolConsole.h"
+#include "platforms/win32/WglLoader.h"
+#include "platforms/win32/WglPixelFormatDriver.h"
+#include "platforms/win32/WinClock.h"
+#include "platforms/win32/WinMessageBox.h"
+#include "platforms/win32/WinWindowHost.h"
+#include "render/OpenGL.h"
+#include "seams/Clock.h"
+#include "view/SystemFolderWatch.h"
+#include "view/ViewRun.h"
+
+using namespace vantolux;
+
+namespace {
+
+std::wstring wideOf(const std::string& text) {
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+    std::wstring out(size_t(size > 0 ? size : 0), L'\0');
+    if (size > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size);
+    return out;
+}
+
+void setTitle(uintptr_t window, const std::string& title) {
+    SetWindowTextW(reinterpret_cast<HWND>(window), wideOf(title).c_str());
+}
+
+int runWindowsView(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    view::ViewOptions options;
+    if (const std::optional<int> status = view::readViewArguments(arguments, options, out, err)) return *status;
+    // The runtime's trace only when asked for, as the saver does: standard
+    // output says what the view did (reloads, saved frames).
+    if (!std::getenv("VANTOLUX_TRACE")) Log::setConsole(nullptr);
+    int status = view::kExitFailed;
+    WinClock clock;
+    installClock(&clock);
+    WglPixelFormatDriver driver;
+    WglLoader loader;
+    WinMessageBox messageBox;
+    OpenGL::setPlatform(&driver, &loader, &messageBox);
+    {
+        WinWindowHost host;
+        host.registerWindowClass();
+        const std::unique_ptr<view::FolderWatch> watch = view::makeSystemFolderWatch();
+        // No parent: the host makes the view a captioned window of its own.
+        view::ViewPlatform platform{host, *watch, 0, setTitle};
+        status = view::runView(options, platform, out, err);
+        host.unregisterWindowClass();
+    }
+    OpenGL::setPlatform(nullptr, nullptr, nullptr);
+    installClock(nullptr);
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments = pack::commandLineArguments(argc, argv);
+    return pack::runReporting(
+        pack::systemToolConsole(), "vantolux-view", pack::ReportWhen::kOnFailure,
+        [&](std::ostream& out, std::ostream& err) { return runWindowsView(arguments, out, err); }, std::cout,
+        std::cerr);
+}
