@@ -4,30 +4,25 @@
 #include <windows.h>
 
 #include "pack/ToolConsole.h"
+#include "pack/Win32Text.h"
 
 namespace vantolux::pack {
 
 namespace {
 
-std::wstring wideOf(const std::string& text) {
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring out(size_t(size > 0 ? size : 0), L'\0');
-    if (size > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size);
-    return out;
-}
-
 bool consoleReadsOutput() {
     const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
     if (err == nullptr || err == INVALID_HANDLE_VALUE) return false;
     // Redirected to a file, a pipe or a device: someone asked for it there.
-    if (GetFileType(err) != FILE_TYPE_CHAR || GetConsoleWindow() == nullptr) return true;
-    // A console this process has to itself was made for it at the start.
+    const HWND window = GetConsoleWindow();
+    if (GetFileType(err) != FILE_TYPE_CHAR || window == nullptr || !IsWindowVisible(window)) return true;
+    // A console window this process has to itself was made for it at the start.
     DWORD processes[2];
     return GetConsoleProcessList(processes, 2) != 1;
 }
 
 void showMessage(const std::string& caption, const std::string& text, bool failed) {
-    MessageBoxW(nullptr, wideOf(text).c_str(), wideOf(caption).c_str(),
+    MessageBoxW(nullptr, wide(text).c_str(), wide(caption).c_str(),
                 MB_OK | MB_SETFOREGROUND | (failed ? MB_ICONERROR : MB_ICONINFORMATION));
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "pack/Win32Text.h"
 #include "view/SystemFolderWatch.h"
 
 namespace vantolux::view {
@@ -15,14 +16,6 @@ constexpr DWORD kWatchedChanges = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHA
                                   FILE_NOTIFY_CHANGE_CREATION;
 // WaitForMultipleObjects takes this many handles, the wake event included.
 constexpr size_t kMostFolders = MAXIMUM_WAIT_OBJECTS - 1;
-
-std::string utf8Of(const wchar_t* text, size_t length) {
-    if (length == 0) return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, int(length), nullptr, 0, nullptr, nullptr);
-    std::string out(size_t(size > 0 ? size : 0), '\0');
-    if (size > 0) WideCharToMultiByte(CP_UTF8, 0, text, int(length), out.data(), size, nullptr, nullptr);
-    return out;
-}
 
 // Which directory a handle or path leads to: the same on the same volume and index.
 struct DirectoryIdentity {
@@ -152,7 +145,7 @@ void Win32FolderWatch::wait(std::chrono::milliseconds timeout, std::vector<Folde
             const size_t characters = std::min<size_t>(record.FileNameLength / sizeof(wchar_t),
                                                        (length - at - offsetof(FILE_NOTIFY_INFORMATION, FileName)) /
                                                            sizeof(wchar_t));
-            events.push_back({path, utf8Of(name, characters), record.Action == FILE_ACTION_RENAMED_NEW_NAME});
+            events.push_back({path, pack::utf8(std::wstring(name, characters)), record.Action == FILE_ACTION_RENAMED_NEW_NAME});
             if (record.NextEntryOffset == 0) break;
             at += record.NextEntryOffset;
         }

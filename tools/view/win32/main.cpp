@@ -13,6 +13,7 @@
 #include "base/Log.h"
 #include "pack/CommandLine.h"
 #include "pack/ToolConsole.h"
+#include "pack/Win32Text.h"
 #include "platforms/win32/WglLoader.h"
 #include "platforms/win32/WglPixelFormatDriver.h"
 #include "platforms/win32/WinClock.h"
@@ -27,15 +28,8 @@ using namespace vantolux;
 
 namespace {
 
-std::wstring wideOf(const std::string& text) {
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring out(size_t(size > 0 ? size : 0), L'\0');
-    if (size > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size);
-    return out;
-}
-
 void setTitle(uintptr_t window, const std::string& title) {
-    SetWindowTextW(reinterpret_cast<HWND>(window), wideOf(title).c_str());
+    SetWindowTextW(reinterpret_cast<HWND>(window), pack::wide(title).c_str());
 }
 
 int runWindowsView(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
