@@ -13,7 +13,6 @@
 #include "base/Log.h"
 #include "pack/CommandLine.h"
 #include "pack/ToolConsole.h"
-#include "pack/Win32Text.h"
 #include "platforms/win32/WglLoader.h"
 #include "platforms/win32/WglPixelFormatDriver.h"
 #include "platforms/win32/WinClock.h"
@@ -23,14 +22,11 @@
 #include "seams/Clock.h"
 #include "view/SystemFolderWatch.h"
 #include "view/ViewRun.h"
+#include "view/win32/WindowTitle.h"
 
 using namespace vantolux;
 
 namespace {
-
-void setTitle(uintptr_t window, const std::string& title) {
-    SetWindowTextW(reinterpret_cast<HWND>(window), pack::wide(title).c_str());
-}
 
 int runWindowsView(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     view::ViewOptions options;
@@ -50,7 +46,7 @@ int runWindowsView(const std::vector<std::string>& arguments, std::ostream& out,
         host.registerWindowClass();
         const std::unique_ptr<view::FolderWatch> watch = view::makeSystemFolderWatch();
         // No parent: the host makes the view a captioned window of its own.
-        view::ViewPlatform platform{host, *watch, 0, setTitle};
+        view::ViewPlatform platform{host, *watch, 0, view::setWindowTitle};
         status = view::runView(options, platform, out, err);
         host.unregisterWindowClass();
     }
