@@ -70,7 +70,7 @@ std::string bundledRuntime() {
     if (!runtime.empty()) return reinterpret_cast<const char*>(runtime.u8string().c_str());
     std::string places;
     for (const std::filesystem::path& candidate : runtimeCandidates(folder))
-        places += (places.empty() ? "" : " or ") + candidate.string();
+        places += (places.empty() ? "" : " or ") + pathText(candidate);
     throw std::runtime_error("--saver: no runtime installed with this tool (looked for " + places +
                              "); give one with --runtime EXE");
 }
