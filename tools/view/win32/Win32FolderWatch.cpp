@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "pack/Win32Text.h"
@@ -38,6 +40,24 @@ HANDLE openDirectory(const std::filesystem::path& folder, DWORD flags) {
     // renaming or removing.
     return CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+}
+
+// The names in ReadDirectoryChangesW's records, as events of `folder`. A
+// rename's new name is a finished file; anything else may be a save under way.
+void appendRecords(const unsigned char* buffer, DWORD length, const std::filesystem::path& folder,
+                   std::vector<FolderEvent>& events) {
+    constexpr size_t kNameAt = offsetof(FILE_NOTIFY_INFORMATION, FileName);
+    for (DWORD at = 0; at + sizeof(FILE_NOTIFY_INFORMATION) <= length;) {
+        FILE_NOTIFY_INFORMATION record;
+        std::memcpy(&record, buffer + at, sizeof record);
+        const size_t characters =
+            std::min<size_t>(record.FileNameLength, length - at - kNameAt) / sizeof(wchar_t);
+        std::wstring name(characters, L'\0');
+        std::memcpy(name.data(), buffer + at + kNameAt, characters * sizeof(wchar_t));
+        events.push_back({folder, pack::utf8(name), record.Action == FILE_ACTION_RENAMED_NEW_NAME});
+        if (record.NextEntryOffset == 0) break;
+        at += record.NextEntryOffset;
+    }
 }
 
 } // namespace
@@ -77,8 +97,8 @@ Win32FolderWatch::~Win32FolderWatch() {
 }
 
 void Win32FolderWatch::watchFolders(const std::set<std::filesystem::path>& folders) {
-    for (auto it = folders_.begin(); it != folders_.end();) it = folders.count(it->first) ? std::next(it) : folders_.erase(it);
-    for (auto it = unwatched_.begin(); it != unwatched_.end();) it = folders.count(*it) ? std::next(it) : unwatched_.erase(it);
+    std::erase_if(folders_, [&](const auto& watched) { return folders.count(watched.first) == 0; });
+    std::erase_if(unwatched_, [&](const std::filesystem::path& path) { return folders.count(path) == 0; });
     for (const std::filesystem::path& path : folders) {
         if (folders_.count(path)) continue;
         auto folder = std::make_unique<Folder>();
@@ -137,18 +157,7 @@ void Win32FolderWatch::wait(std::chrono::milliseconds timeout, std::vector<Folde
             // More changes than the buffer held: anything in it may have changed.
             events.push_back({path, {}, false});
         }
-        for (DWORD at = 0; length > 0 && at + sizeof(FILE_NOTIFY_INFORMATION) <= length;) {
-            FILE_NOTIFY_INFORMATION record;
-            std::memcpy(&record, folder->buffer + at, sizeof record);
-            const auto* name = reinterpret_cast<const wchar_t*>(folder->buffer + at +
-                                                                offsetof(FILE_NOTIFY_INFORMATION, FileName));
-            const size_t characters = std::min<size_t>(record.FileNameLength / sizeof(wchar_t),
-                                                       (length - at - offsetof(FILE_NOTIFY_INFORMATION, FileName)) /
-                                                           sizeof(wchar_t));
-            events.push_back({path, pack::utf8(std::wstring(name, characters)), record.Action == FILE_ACTION_RENAMED_NEW_NAME});
-            if (record.NextEntryOffset == 0) break;
-            at += record.NextEntryOffset;
-        }
+        appendRecords(folder->buffer, length, path, events);
         if (!folder->read()) failed.push_back(path);
     }
     for (const std::filesystem::path& path : failed) lose(path, events);
