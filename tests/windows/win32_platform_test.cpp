@@ -214,11 +214,11 @@ private:
     WindowHost& host_;
 };
 
-TEST(WinWindowHost, WithoutAParentAChildWindowIsACaptionedWindowOfTheSizeAskedForWithAUnicodeTitle) {
+TEST(WinWindowHost, ATopLevelWindowHasACaptionTheClientSizeAskedForAndAUnicodeTitle) {
     WinWindowHost host;
     host.registerWindowClass();
     PlainProcedure procedure(host);
-    const uintptr_t window = host.createChildWindow(0, 0, 0, 320, 240, procedure);
+    const uintptr_t window = host.createTopLevelWindow(320, 240, procedure);
     ASSERT_NE(window, 0u);
     const HWND handle = reinterpret_cast<HWND>(window);
     EXPECT_EQ(GetAncestor(handle, GA_ROOT), handle);

@@ -112,16 +112,15 @@ void WinWindowHost::unregisterWindowClass() { UnregisterClassA(kClassName, GetMo
 
 uintptr_t WinWindowHost::createChildWindow(uintptr_t parent, int32_t x, int32_t y, uint32_t width, uint32_t height,
                                            WindowProcedure& procedure) {
-    if (parent == 0) {
-        // A captioned, resizable window of its own whose client area has the
-        // size asked for, where the system places it.
-        RECT outer{0, 0, LONG(width), LONG(height)};
-        AdjustWindowRectEx(&outer, WS_OVERLAPPEDWINDOW, FALSE, 0);
-        return watch(createWindow(0, WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
-                                  uint32_t(outer.right - outer.left), uint32_t(outer.bottom - outer.top), 0, procedure));
-    }
     return watch(createWindow(0, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, x, y, width, height,
                               parent, procedure));
+}
+
+uintptr_t WinWindowHost::createTopLevelWindow(uint32_t width, uint32_t height, WindowProcedure& procedure) {
+    RECT outer{0, 0, LONG(width), LONG(height)};
+    AdjustWindowRectEx(&outer, WS_OVERLAPPEDWINDOW, FALSE, 0);
+    return watch(createWindow(0, WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
+                              uint32_t(outer.right - outer.left), uint32_t(outer.bottom - outer.top), 0, procedure));
 }
 
 uintptr_t WinWindowHost::createFullScreenWindow(uintptr_t owner, uint32_t width, uint32_t height,

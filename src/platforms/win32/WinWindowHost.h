@@ -22,7 +22,6 @@ public:
 
     void registerWindowClass() override;
     void unregisterWindowClass() override;
-    // Parent 0 makes a top-level window with a caption instead (the live view's).
     uintptr_t createChildWindow(uintptr_t parent, int32_t x, int32_t y, uint32_t width, uint32_t height,
                                 WindowProcedure& procedure) override;
     uintptr_t createFullScreenWindow(uintptr_t owner, uint32_t width, uint32_t height,
@@ -43,6 +42,11 @@ public:
     void idle(uint32_t milliseconds) override;
     void postQuit(int exitCode) override;
     void setScreenSaverRunning(bool running) override;
+
+    // A captioned, resizable window of its own (the live view's) whose client
+    // area is `width` x `height`, where the system places it; else as
+    // createChildWindow.
+    uintptr_t createTopLevelWindow(uint32_t width, uint32_t height, WindowProcedure& procedure);
 
 private:
     struct Paint;

@@ -45,8 +45,10 @@ int runWindowsView(const std::vector<std::string>& arguments, std::ostream& out,
         WinWindowHost host;
         host.registerWindowClass();
         const std::unique_ptr<view::FolderWatch> watch = view::makeSystemFolderWatch();
-        // No parent: the host makes the view a captioned window of its own.
-        view::ViewPlatform platform{host, *watch, 0, view::setWindowTitle};
+        view::ViewPlatform platform{host, *watch, 0, view::setWindowTitle,
+                                    [&host](uint32_t width, uint32_t height, WindowProcedure& procedure) {
+                                        return host.createTopLevelWindow(width, height, procedure);
+                                    }};
         status = view::runView(options, platform, out, err);
         host.unregisterWindowClass();
     }
