@@ -2,10 +2,7 @@
 // a swap keeps the last good scene on screen.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <deque>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -15,8 +12,8 @@
 #include "support/HeadlessContext.h"
 #include "themes/Theme.h"
 #include "support/TestSupport.h"
+#include "support/ViewFixtures.h"
 #include "view/FreeCamera.h"
-#include "view/InotifyFolderWatch.h"
 #include "view/ReloadSchedule.h"
 #include "view/Reloader.h"
 #include "view/ViewOptions.h"
@@ -33,29 +30,11 @@ namespace {
 using namespace std::chrono_literals;
 using view::FolderEvent;
 using view::ReloadSchedule;
-
-// A box filling the middle of the view, lit from the camera, in `colour`.
-std::string boxScene(const std::string& colour, const std::string& extra = "") {
-    return R"({"playback": {"fps": 10, "frameCount": 20},
-  "background": {"colour": [0, 0, 0]},
-  "materials": [{"diffuse": )" + colour + R"(, "ambient": [0, 0, 0]}],
-  "geometries": [{"primitive": {"type": "box", "size": 6}}],
-  "models": [{"geometry": 0, "materials": [0]}],
-  "lights": [{"type": "directional", "position": [0, 0, 1]}, {"type": "directional", "position": [0, 0, -1]}],
-  "cameras": [{"keys": {"position": [0, 0, 10], "target": [0, 0, 0]}},
-              {"keys": {"position": [0, 0, -10], "target": [0, 0, 0]}}])" + extra + "}";
-}
-
-void writeText(const std::filesystem::path& file, const std::string& text) {
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-}
-
-// Saves the way editors do: a temporary file renamed over the old one.
-void saveByRename(const std::filesystem::path& file, const std::string& text) {
-    const std::filesystem::path temporary = file.parent_path() / ("." + file.filename().string() + ".tmp");
-    writeText(temporary, text);
-    std::filesystem::rename(temporary, file);
-}
+using test::boxScene;
+using test::saveByRename;
+using test::ScriptedWatch;
+using test::waitFor;
+using test::writeText;
 
 // --- when to reload -------------------------------------------------------
 
@@ -112,47 +91,6 @@ TEST(ReloadSchedule, FollowsFilesInEveryFolderTheyLieIn) {
 
 // --- the reload thread over a scripted watch --------------------------------
 
-class ScriptedWatch final : public view::FolderWatch {
-public:
-    void watchFolders(const std::set<std::filesystem::path>& folders) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        folders_ = folders;
-    }
-    void wait(std::chrono::milliseconds timeout, std::vector<FolderEvent>& events) override {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait_for(lock, timeout, [&] { return woken_ || !queued_.empty(); });
-        woken_ = false;
-        events.insert(events.end(), queued_.begin(), queued_.end());
-        queued_.clear();
-    }
-    void wake() override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        woken_ = true;
-        changed_.notify_all();
-    }
-    void send(std::vector<FolderEvent> events) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        queued_.insert(queued_.end(), events.begin(), events.end());
-        changed_.notify_all();
-    }
-    std::set<std::filesystem::path> folders() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return folders_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::set<std::filesystem::path> folders_;
-    std::deque<FolderEvent> queued_;
-    bool woken_ = false;
-};
-
-bool waitFor(const std::function<bool()>& condition) {
-    for (int i = 0; i < 500 && !condition(); ++i) std::this_thread::sleep_for(10ms);
-    return condition();
-}
-
 TEST(Reloader, OneBurstOfChangesIsOneLoadAndFailedLoadsStillNameTheirFiles) {
     ScriptedWatch watch;
     std::atomic<int> loads{0};
@@ -181,43 +119,6 @@ TEST(Reloader, OneBurstOfChangesIsOneLoadAndFailedLoadsStillNameTheirFiles) {
     reloader.requestReload();
     ASSERT_TRUE(waitFor([&] { return reloader.loadsFinished() == 3; }));
     EXPECT_EQ(reloader.take()->error, "load 3");  // the latest; the one before is dropped
-}
-
-TEST(InotifyFolderWatch, SeesARenameOverAFileAndAFolderRenamedAway) {
-    test::TempFile place("scene.json");
-    const std::filesystem::path file = place.path();
-    const std::filesystem::path folder = file.parent_path() / "sub";
-    std::filesystem::create_directories(folder);
-    view::InotifyFolderWatch watch;
-    watch.watchFolders({file.parent_path(), folder});
-    saveByRename(file, "{}");
-    std::vector<FolderEvent> events;
-    for (int i = 0; i < 50 && events.empty(); ++i) watch.wait(100ms, events);
-    const auto renamed = std::find_if(events.begin(), events.end(), [&](const FolderEvent& e) {
-        return e.name == "scene.json" && e.finished;
-    });
-    EXPECT_NE(renamed, events.end());
-
-    std::filesystem::rename(folder, file.parent_path() / "gone");
-    events.clear();
-    bool folderGone = false;
-    for (int i = 0; i < 50 && !folderGone; ++i) {
-        watch.wait(100ms, events);
-        for (const FolderEvent& e : events) folderGone = folderGone || (e.folder == folder && e.name.empty());
-    }
-    EXPECT_TRUE(folderGone);
-    // Back under its name, it is watched again.
-    std::filesystem::rename(file.parent_path() / "gone", folder);
-    watch.watchFolders({file.parent_path(), folder});
-    writeText(folder / "a.png", "x");
-    events.clear();
-    bool seen = false;
-    for (int i = 0; i < 50 && !seen; ++i) {
-        watch.wait(100ms, events);
-        for (const FolderEvent& e : events) seen = seen || (e.folder == folder && e.name == "a.png");
-    }
-    EXPECT_TRUE(seen);
-    std::filesystem::remove_all(folder);
 }
 
 // --- what a load reads and says ----------------------------------------------

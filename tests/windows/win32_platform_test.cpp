@@ -1,7 +1,7 @@
 // The Windows implementations of the seams against the real system (run
 // under Wine): the registry store with the settings persistence over it,
 // display modes, the loading dialog's centring, and the window host's frame
-// ticks when the display paces the swaps.
+// ticks when the display paces the swaps and its top-level window.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -10,11 +10,12 @@
 #include <string>
 
 #include "platforms/win32/WinDisplayModes.h"
-#include "platforms/win32/WinWindowHost.h"
 #include "platforms/win32/WinLoadingDialog.h"
 #include "platforms/win32/WinRegistryStore.h"
+#include "platforms/win32/WinWindowHost.h"
 #include "settings/RegistryPersistence.h"
 #include "settings/SettingsNode.h"
+#include "view/win32/WindowTitle.h"
 
 namespace vantolux {
 namespace {
@@ -275,6 +276,46 @@ TEST(WinWindowHostPacing, WithoutDisplayPacingASwapLeavesTheWaitAsAsked) {
     host.swapBuffers(gl.window);
     EXPECT_GE(gl.timedIdle(60), 40u);
     EXPECT_EQ(gl.procedure.ticks, 1) << "a wait that runs out is the tick";
+}
+
+// Answers every message the system's way; remembers the WM_SIZE it was given.
+class PlainProcedure final : public WindowProcedure {
+public:
+    explicit PlainProcedure(WindowHost& host) : host_(host) {}
+    intptr_t windowHandler(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+        if (message == WM_SIZE) sized = {uint32_t(LOWORD(lParam)), uint32_t(HIWORD(lParam))};
+        return host_.defaultHandling(window, message, wParam, lParam);
+    }
+    ClientSize sized;
+
+private:
+    WindowHost& host_;
+};
+
+TEST(WinWindowHost, ATopLevelWindowHasACaptionTheClientSizeAskedForAndAUnicodeTitle) {
+    WinWindowHost host;
+    host.registerWindowClass();
+    PlainProcedure procedure(host);
+    const uintptr_t window = host.createTopLevelWindow(320, 240, procedure);
+    ASSERT_NE(window, 0u);
+    const HWND handle = reinterpret_cast<HWND>(window);
+    EXPECT_EQ(GetAncestor(handle, GA_ROOT), handle);
+    const LONG_PTR style = GetWindowLongPtrA(handle, GWL_STYLE);
+    EXPECT_FALSE(style & WS_CHILD);
+    EXPECT_EQ(style & WS_CAPTION, WS_CAPTION);
+    EXPECT_TRUE(style & WS_THICKFRAME);
+    EXPECT_EQ(host.clientSize(window).width, 320u);
+    EXPECT_EQ(host.clientSize(window).height, 240u);
+    EXPECT_EQ(procedure.sized.width, 320u);
+    // The live view's title, a file named in a script outside the code page.
+    view::setWindowTitle(window, "\u6f22\u5b57 \u00e4.json - frame 1/20");
+    // What the window keeps and draws (GetWindowTextW would ask the ANSI
+    // procedure, which answers in the code page).
+    wchar_t title[64] = {};
+    InternalGetWindowText(handle, title, 64);
+    EXPECT_STREQ(title, L"\u6f22\u5b57 \u00e4.json - frame 1/20");
+    host.destroyWindow(window);
+    host.unregisterWindowClass();
 }
 
 } // namespace

@@ -70,7 +70,7 @@ std::string bundledRuntime() {
     if (!runtime.empty()) return reinterpret_cast<const char*>(runtime.u8string().c_str());
     std::string places;
     for (const std::filesystem::path& candidate : runtimeCandidates(folder))
-        places += (places.empty() ? "" : " or ") + candidate.string();
+        places += (places.empty() ? "" : " or ") + pathText(candidate);
     throw std::runtime_error("--saver: no runtime installed with this tool (looked for " + places +
                              "); give one with --runtime EXE");
 }
@@ -153,18 +153,20 @@ std::vector<uint8_t> packOutput(const std::vector<uint8_t>& package, const PackO
 }
 
 SaverBesideInput saverBesideInput(const std::string& input, const std::string& programPath) {
-    const std::filesystem::path program(programPath);
-    std::string extension = program.extension().string();
+    // Both are UTF-8 (C:\Users\José\Desktop), whatever the system's code page.
+    const std::filesystem::path program = utf8Path(programPath);
+    std::string extension = pathText(program.extension());
     for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
     const bool windows = extension == ".exe";
-    const std::filesystem::path in(input);
-    std::filesystem::path output = in.parent_path() / (in.stem().string() + (windows ? ".scr" : ""));
+    const std::filesystem::path in = utf8Path(input);
+    const std::string stem = pathText(in.stem());
+    std::filesystem::path output = in.parent_path() / utf8Path(stem + (windows ? ".scr" : ""));
     // A name without an extension would be the input itself.
-    if (output == in) output = in.parent_path() / (in.stem().string() + "-saver" + (windows ? ".scr" : ""));
+    if (output == in) output = in.parent_path() / utf8Path(stem + "-saver" + (windows ? ".scr" : ""));
     // An installed tool's runtime lies in its own folder (see BundledRuntime.h).
     const std::filesystem::path installed = windows ? std::filesystem::path() : findRuntimeNear(program.parent_path());
-    if (!installed.empty()) return {output.string(), installed.string()};
-    return {output.string(), (program.parent_path() / (windows ? "vantolux.scr" : "vantolux")).string()};
+    if (!installed.empty()) return {pathText(output), pathText(installed)};
+    return {pathText(output), pathText(program.parent_path() / (windows ? "vantolux.scr" : "vantolux"))};
 }
 
 int runPack(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
@@ -183,7 +185,7 @@ int runPackFrom(const std::vector<std::string>& arguments, std::ostream& out, st
     if (options && options->besideInput) {
         const SaverBesideInput beside = saverBesideInput(options->scene, programPath);
         std::error_code missing;
-        if (!std::filesystem::is_regular_file(beside.runtime, missing)) {
+        if (!std::filesystem::is_regular_file(utf8Path(beside.runtime), missing)) {
             err << "vantolux-pack: no runtime beside the tool (looked for '" << beside.runtime
                 << "'); give -o OUT, and --runtime EXE for a finished saver\n";
             return kExitBadInput;

@@ -5,6 +5,7 @@
 #include "pack/ReadFiles.h"
 #include "pack/SceneJsonParts.h"
 #include "pack/Tracks.h"
+#include "pack/install/InstallFiles.h"
 
 namespace vantolux::pack {
 
@@ -45,9 +46,9 @@ std::vector<uint32_t> readIndexList(const Field& list, const SceneContext& conte
 std::vector<uint8_t> readFile(const Field& where, const std::filesystem::path& path) {
     noteFileRead(path);
     std::ifstream in(path, std::ios::binary);
-    if (!in) where.fail("cannot read '" + path.string() + "'");
+    if (!in) where.fail("cannot read '" + pathText(path) + "'");
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) where.fail("cannot read '" + path.string() + "'");
+    if (in.bad()) where.fail("cannot read '" + pathText(path) + "'");
     return bytes;
 }
 
@@ -118,7 +119,7 @@ TextureRecord readTexture(const Field& f, const SceneContext& context) {
     t.image = readFile(image, path);
     ImageFacts facts{};
     const std::string problem = checkImage(t.image, facts);
-    if (!problem.empty()) image.fail("'" + path.string() + "': " + problem);
+    if (!problem.empty()) image.fail("'" + pathText(path) + "': " + problem);
     if (facts.kind == ImageKind::kJpeg) t.formatTag = {'J', 'P', 'E', 'G'};
     if (auto tag = f.member("formatTag")) {
         // Any four bytes, zero bytes included: only "JPEG" means anything.

@@ -6,6 +6,7 @@
 
 #include "io/OutputStream.h"
 #include "pack/SceneJsonParts.h"
+#include "pack/install/InstallFiles.h"
 #include "settings/FrameRateSetting.h"
 #include "pack/Tracks.h"
 #include "pack/gltf/SceneImports.h"
@@ -125,7 +126,7 @@ void buildScene(const nlohmann::json& description, const std::filesystem::path& 
 void loadSceneFile(const std::filesystem::path& file, AuthoredScene& out) {
     noteFileRead(file);
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read '" + file.string() + "'");
+    if (!in) throw std::runtime_error("cannot read '" + pathText(file) + "'");
     nlohmann::json description;
     try {
         description = nlohmann::json::parse(in);

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "view/SystemFolderWatch.h"
+
 namespace vantolux::view {
 
 namespace {
@@ -101,5 +103,11 @@ void InotifyFolderWatch::wake() {
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = write(wakeWrite_, &byte, 1);
 }
+
+} // namespace vantolux::view
+
+namespace vantolux::view {
+
+std::unique_ptr<FolderWatch> makeSystemFolderWatch() { return std::make_unique<InotifyFolderWatch>(); }
 
 } // namespace vantolux::view

@@ -35,7 +35,10 @@ int runView(const ViewOptions& options, ViewPlatform& platform, std::ostream& ou
     Reloader reloader(platform.watch, load, first.files);
     ViewSession session(options, out, err);
     ViewWindow window(platform.host, session, reloader, platform.setTitle);
-    const uintptr_t handle = platform.host.createChildWindow(platform.desktop, 0, 0, options.width, options.height, window);
+    const uintptr_t handle = platform.createWindow
+                                 ? platform.createWindow(options.width, options.height, window)
+                                 : platform.host.createChildWindow(platform.desktop, 0, 0, options.width,
+                                                                   options.height, window);
     if (!handle || window.failed()) {
         err << "vantolux-view: cannot open an OpenGL window\n";
         if (handle) platform.host.destroyWindow(handle);

@@ -18,6 +18,9 @@ struct ViewPlatform {
     FolderWatch& watch;
     uintptr_t desktop;  // the parent of the view's top-level window
     std::function<void(uintptr_t window, const std::string& title)> setTitle;
+    // Makes the view's window where a child of `desktop` is no top-level
+    // window (Windows); unset, the host's child of `desktop` is the window.
+    std::function<uintptr_t(uint32_t width, uint32_t height, WindowProcedure& procedure)> createWindow;
 };
 
 // Reads the arguments; returns an exit status when the run ends here (help,

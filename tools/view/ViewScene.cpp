@@ -10,6 +10,7 @@
 #include "pack/SceneJson.h"
 #include "pack/gltf/GltfCommand.h"
 #include "pack/gltf/GltfFile.h"
+#include "pack/install/InstallFiles.h"
 #include "scene/PackageValidation.h"
 #include "settings/SettingsNode.h"
 
@@ -18,7 +19,7 @@ namespace vantolux::view {
 namespace {
 
 bool isSceneJson(const std::filesystem::path& file) {
-    std::string extension = file.extension().string();
+    std::string extension = pack::pathText(file.extension());
     for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
     return extension == ".json";
 }
@@ -28,11 +29,12 @@ bool isSceneJson(const std::filesystem::path& file) {
 std::vector<uint8_t> packFile(const std::string& file, const GltfOptionList& gltfOptions,
                               std::vector<std::string>& warnings) {
     pack::AuthoredScene scene;
-    if (pack::gltf::isGltfFile(file)) {
-        pack::gltf::loadGltfScene(file, pack::gltfSceneOptions(gltfOptions), scene);
+    const std::filesystem::path path = pack::utf8Path(file);
+    if (pack::gltf::isGltfFile(path)) {
+        pack::gltf::loadGltfScene(path, pack::gltfSceneOptions(gltfOptions), scene);
     } else {
         if (!gltfOptions.empty()) throw std::runtime_error(gltfOptions.front().first + " applies to glTF input only");
-        pack::loadSceneFile(file, scene);
+        pack::loadSceneFile(path, scene);
     }
     for (const std::string& warning : scene.warnings) warnings.push_back(file + ": warning: " + warning);
     return pack::packageBytes(scene);
@@ -53,8 +55,10 @@ std::vector<uint8_t> inflatePackage(const std::string& file) {
 LoadedScene loadViewScene(const std::string& file, const GltfOptionList& gltfOptions) {
     LoadedScene loaded;
     pack::FileReadLog reads;
-    pack::noteFileRead(file);
-    const bool packed = isSceneJson(file) || pack::gltf::isGltfFile(file);
+    // FILE is UTF-8 on every system (C:\Users\José\scene.json).
+    const std::filesystem::path path = pack::utf8Path(file);
+    pack::noteFileRead(path);
+    const bool packed = isSceneJson(path) || pack::gltf::isGltfFile(path);
     try {
         loaded.package = packed ? packFile(file, gltfOptions, loaded.warnings) : inflatePackage(file);
     } catch (const PackageError& e) {

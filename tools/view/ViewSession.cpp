@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "io/MemoryInputStream.h"
+#include "pack/install/InstallFiles.h"
 #include "render/FramePng.h"
 #include "render/GLHeaders.h"
 #include "render/PackageScene.h"
@@ -258,7 +259,7 @@ uint64_t ViewSession::triangles() const {
 }
 
 std::string ViewSession::title(double framesPerSecond) const {
-    std::string text = std::filesystem::path(options_.file).filename().string();
+    std::string text = pack::pathText(pack::utf8Path(options_.file).filename());
     if (!problem_.empty()) text += " - " + firstLine(problem_);
     char numbers[160];
     std::snprintf(numbers, sizeof numbers, " - frame %u/%u - %.0f fps - %llu triangles", frame(), frameCount(),

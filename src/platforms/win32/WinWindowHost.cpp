@@ -129,6 +129,13 @@ uintptr_t WinWindowHost::createChildWindow(uintptr_t parent, int32_t x, int32_t 
                               parent, procedure));
 }
 
+uintptr_t WinWindowHost::createTopLevelWindow(uint32_t width, uint32_t height, WindowProcedure& procedure) {
+    RECT outer{0, 0, LONG(width), LONG(height)};
+    AdjustWindowRectEx(&outer, WS_OVERLAPPEDWINDOW, FALSE, 0);
+    return watch(createWindow(0, WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
+                              uint32_t(outer.right - outer.left), uint32_t(outer.bottom - outer.top), 0, procedure));
+}
+
 uintptr_t WinWindowHost::createFullScreenWindow(uintptr_t owner, uint32_t width, uint32_t height,
                                                 WindowProcedure& procedure) {
     // The virtual screen's corner is left of or above (0, 0) when a monitor

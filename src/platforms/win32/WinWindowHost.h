@@ -46,6 +46,11 @@ public:
     void postQuit(int exitCode) override;
     void setScreenSaverRunning(bool running) override;
 
+    // A captioned, resizable window of its own (the live view's) whose client
+    // area is `width` x `height`, where the system places it; else as
+    // createChildWindow.
+    uintptr_t createTopLevelWindow(uint32_t width, uint32_t height, WindowProcedure& procedure);
+
 private:
     struct Paint;
     struct Watched {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "pack/JsonField.h"
+#include "pack/install/InstallFiles.h"
 
 namespace vantolux::pack::gltf {
 
@@ -365,12 +366,12 @@ void loadGltfFile(const std::filesystem::path& file, GltfDocument& out) {
     noteFileRead(file);
     std::error_code error;
     const uint64_t size = std::filesystem::file_size(file, error);
-    if (error) fail("", "cannot read '" + file.string() + "'");
+    if (error) fail("", "cannot read '" + pathText(file) + "'");
     if (size > kMaxGltfBytes) fail("", "the file is larger than the import limit of " +
                                        std::to_string(kMaxGltfBytes >> 20) + " MiB");
     std::ifstream in(file, std::ios::binary);
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size))) fail("", "cannot read '" + file.string() + "'");
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size))) fail("", "cannot read '" + pathText(file) + "'");
     std::filesystem::path folder = file.parent_path();
     if (folder.empty()) folder = ".";
     loadGltfBytes(bytes, folder, out);

@@ -2,6 +2,7 @@
 
 #include "pack/Values.h"
 #include "pack/gltf/GltfImport.h"
+#include "pack/install/InstallFiles.h"
 
 namespace vantolux::pack::gltf {
 
@@ -31,7 +32,7 @@ void addImports(const Field& imports, const std::filesystem::path& baseDirectory
             for (const std::string& w : warnings) out.warnings.push_back(entry.path() + ": " + w);
         } catch (const SceneJsonError& e) {
             // The mistake is inside the glTF file: name both places.
-            file.fail("'" + path.string() + "': " + (e.path().empty() ? "" : e.path() + ": ") + e.message());
+            file.fail("'" + pathText(path) + "': " + (e.path().empty() ? "" : e.path() + ": ") + e.message());
         }
     }
 }

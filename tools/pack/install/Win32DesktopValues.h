@@ -10,10 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
-namespace vantolux::pack {
+#include "pack/Win32Text.h"
 
-std::string utf8(const std::wstring& text);
-std::wstring wide(const std::string& text);
+namespace vantolux::pack {
 
 // One registry value as found: its type and raw data.
 struct RegistryValue {

@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
         std::signal(SIGINT, requestClose);
         view::InotifyFolderWatch watch;
         view::ViewPlatform platform{host, watch, DefaultRootWindow(display),
-                                    [&host](uintptr_t window, const std::string& title) { host.setTitle(window, title); }};
+                                    [&host](uintptr_t window, const std::string& title) { host.setTitle(window, title); },
+                                    {}};
         status = view::runView(options, platform, std::cout, std::cerr);
         if (!host.failure().empty()) {
             std::cerr << "vantolux-view: " << host.failure() << "\n";
