@@ -81,21 +81,31 @@ void onMotion(void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
         events->pointerMoved(wl_fixed_to_double(x), wl_fixed_to_double(y));
 }
 void onButton(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t button, uint32_t state) {
-    if (state != WL_POINTER_BUTTON_STATE_PRESSED) return;
-    if (WaylandEvents* events = connectionOf(data).events()) events->buttonPressed(button);
+    WaylandEvents* events = connectionOf(data).events();
+    if (!events) return;
+    if (state == WL_POINTER_BUTTON_STATE_PRESSED) events->buttonPressed(button);
+    else events->buttonReleased(button);
 }
-void onAxis(void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {}
+void onAxis(void* data, wl_pointer*, uint32_t, uint32_t axis, wl_fixed_t value) {
+    if (axis == WL_POINTER_AXIS_VERTICAL_SCROLL) connectionOf(data).verticalScroll(wl_fixed_to_double(value));
+}
 const wl_pointer_listener kPointerListener{onEnter, onLeave, onMotion, onButton, onAxis,
                                            nullptr, nullptr, nullptr, nullptr, nullptr};
 
-void onKeymap(void*, wl_keyboard*, uint32_t, int32_t fd, uint32_t) { close(fd); }
+void onKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
+    connectionOf(data).keyboard().loadKeymap(format, fd, size);
+}
 void onKeyboardEnter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {}
 void onKeyboardLeave(void*, wl_keyboard*, uint32_t, wl_surface*) {}
-void onKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t state) {
+void onKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state) {
     if (state != WL_KEYBOARD_KEY_STATE_PRESSED) return;
-    if (WaylandEvents* events = connectionOf(data).events()) events->keyPressed();
+    WaylandConnection& connection = connectionOf(data);
+    if (WaylandEvents* events = connection.events()) events->keyPressed(connection.keyboard().virtualKey(key));
 }
-void onModifiers(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
+void onModifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched, uint32_t locked,
+                 uint32_t group) {
+    connectionOf(data).keyboard().setModifiers(depressed, latched, locked, group);
+}
 const wl_keyboard_listener kKeyboardListener{onKeymap, onKeyboardEnter, onKeyboardLeave, onKey, onModifiers, nullptr};
 
 } // namespace
@@ -246,5 +256,17 @@ void WaylandConnection::wait(int milliseconds) {
 }
 
 wl_pointer* WaylandConnection::pointer() const { return pointer_; }
+
+void WaylandConnection::verticalScroll(double amount) {
+    // A wheel's notch scrolls 10 units; touchpads scroll a little at a time
+    // and make a notch of every 10 units together.
+    constexpr double kNotch = 10.0;
+    scrolled_ += amount;
+    const int steps = int(scrolled_ / kNotch);
+    if (steps == 0) return;
+    scrolled_ -= steps * kNotch;
+    // Scrolling down (positive) is the wheel turned toward the user.
+    if (events_) events_->wheelTurned(-steps);
+}
 
 } // namespace vantolux
