@@ -193,7 +193,8 @@ std::vector<MonitorRect> WaylandWindowHost::monitors() {
     // from it change together: when the shell reads the monitors again.
     reported_ = plannedLayout();
     size_t next = 0;
-    forEachSurface([&](WaylandOutput& surface) { surface.part = surface.showing() ? reported_[next++] : MonitorRect{}; });
+    forEachSurface(
+        [&](WaylandOutput& surface) { surface.part = surface.showing() ? reported_[next++] : MonitorRect{}; });
     return reported_;
 }
 
