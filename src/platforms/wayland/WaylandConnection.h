@@ -136,6 +136,7 @@ public:
     void outputDone(WaylandOutput& output);
     void powerMode(WaylandOutput& output, bool on);
     void seatCapabilities(uint32_t capabilities);
+    void wheelNotches(int32_t notches);
     void verticalScroll(double amount);
     WaylandKeyboard& keyboard() { return keyboardMap_; }
     WaylandEvents* events() const { return events_; }
@@ -156,6 +157,8 @@ private:
     wl_keyboard* keyboard_ = nullptr;
     WaylandKeyboard keyboardMap_;
     double scrolled_ = 0.0;  // scrolling not yet a whole notch
+    int32_t notches_ = 0;     // a wheel's notches for the scrolling to come
+    bool notchesGiven_ = false;
     std::vector<std::unique_ptr<WaylandOutput>> outputs_;
     WaylandEvents* events_ = nullptr;
 };
