@@ -2,15 +2,18 @@
 // has no pointer for clients at all, so this adds a virtual one, waits for
 // clients to take it, and moves it COUNT times by DX, DY; or puts it at X, Y
 // of a layout WIDTH × HEIGHT and turns the wheel NOTCHES times (positive:
-// toward the user, scrolling down).
+// toward the user, scrolling down) or clicks the left button COUNT times.
 // Usage: wayland_move_pointer COUNT DX DY
 //        wayland_move_pointer --wheel X Y WIDTH HEIGHT NOTCHES
+//        wayland_move_pointer --click X Y WIDTH HEIGHT COUNT
+#include <linux/input-event-codes.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "wlr-virtual-pointer-unstable-v1-client.h"
 
@@ -36,14 +39,17 @@ const wl_registry_listener kRegistry{onGlobal, onGlobalRemove};
 
 int main(int argc, char** argv) {
     const bool wheel = argc == 7 && std::strcmp(argv[1], "--wheel") == 0;
-    if (argc != 4 && !wheel) {
+    const bool click = argc == 7 && std::strcmp(argv[1], "--click") == 0;
+    if (argc != 4 && !wheel && !click) {
         std::fprintf(stderr, "usage: wayland_move_pointer COUNT DX DY\n"
-                             "       wayland_move_pointer --wheel X Y WIDTH HEIGHT NOTCHES\n");
+                             "       wayland_move_pointer --wheel X Y WIDTH HEIGHT NOTCHES\n"
+                             "       wayland_move_pointer --click X Y WIDTH HEIGHT COUNT\n");
         return 2;
     }
-    const int count = wheel ? 0 : std::atoi(argv[1]);
-    const double dx = wheel ? 0.0 : std::atof(argv[2]);
-    const double dy = wheel ? 0.0 : std::atof(argv[3]);
+    const bool placed = wheel || click;
+    const int count = placed ? 0 : std::atoi(argv[1]);
+    const double dx = placed ? 0.0 : std::atof(argv[2]);
+    const double dy = placed ? 0.0 : std::atof(argv[3]);
     wl_display* display = wl_display_connect(nullptr);
     if (!display) {
         std::fprintf(stderr, "wayland_move_pointer: no Wayland compositor\n");
@@ -66,12 +72,23 @@ int main(int argc, char** argv) {
         wl_display_roundtrip(display);
         usleep(50 * 1000);
     }
-    if (wheel) {
+    if (placed) {
         zwlr_virtual_pointer_v1_motion_absolute(pointer, 0, uint32_t(std::atoi(argv[2])), uint32_t(std::atoi(argv[3])),
                                                 uint32_t(std::atoi(argv[4])), uint32_t(std::atoi(argv[5])));
         zwlr_virtual_pointer_v1_frame(pointer);
         wl_display_roundtrip(display);
         usleep(100 * 1000);
+    }
+    for (int i = 0; click && i < std::atoi(argv[6]); ++i) {
+        // Clicks 100 ms apart: two make a double click.
+        for (uint32_t state : {WL_POINTER_BUTTON_STATE_PRESSED, WL_POINTER_BUTTON_STATE_RELEASED}) {
+            zwlr_virtual_pointer_v1_button(pointer, uint32_t(200 + i * 100), BTN_LEFT, state);
+            zwlr_virtual_pointer_v1_frame(pointer);
+            wl_display_roundtrip(display);
+            usleep(50 * 1000);
+        }
+    }
+    if (wheel) {
         const int notches = std::atoi(argv[6]);
         for (int i = 0; i < std::abs(notches); ++i) {
             // A mouse wheel's notch: 15 units of scrolling, one discrete step.
