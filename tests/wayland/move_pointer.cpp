@@ -2,10 +2,12 @@
 // has no pointer for clients at all, so this adds a virtual one, waits for
 // clients to take it, and moves it COUNT times by DX, DY; or puts it at X, Y
 // of a layout WIDTH × HEIGHT and turns the wheel NOTCHES times (positive:
-// toward the user, scrolling down) or clicks the left button COUNT times.
+// toward the user, scrolling down), clicks the left button COUNT times, or
+// drags with it held DX to the right.
 // Usage: wayland_move_pointer COUNT DX DY
 //        wayland_move_pointer --wheel X Y WIDTH HEIGHT NOTCHES
 //        wayland_move_pointer --click X Y WIDTH HEIGHT COUNT
+//        wayland_move_pointer --drag X Y WIDTH HEIGHT DX
 #include <linux/input-event-codes.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -40,13 +42,15 @@ const wl_registry_listener kRegistry{onGlobal, onGlobalRemove};
 int main(int argc, char** argv) {
     const bool wheel = argc == 7 && std::strcmp(argv[1], "--wheel") == 0;
     const bool click = argc == 7 && std::strcmp(argv[1], "--click") == 0;
-    if (argc != 4 && !wheel && !click) {
+    const bool drag = argc == 7 && std::strcmp(argv[1], "--drag") == 0;
+    if (argc != 4 && !wheel && !click && !drag) {
         std::fprintf(stderr, "usage: wayland_move_pointer COUNT DX DY\n"
                              "       wayland_move_pointer --wheel X Y WIDTH HEIGHT NOTCHES\n"
-                             "       wayland_move_pointer --click X Y WIDTH HEIGHT COUNT\n");
+                             "       wayland_move_pointer --click X Y WIDTH HEIGHT COUNT\n"
+                             "       wayland_move_pointer --drag X Y WIDTH HEIGHT DX\n");
         return 2;
     }
-    const bool placed = wheel || click;
+    const bool placed = wheel || click || drag;
     const int count = placed ? 0 : std::atoi(argv[1]);
     const double dx = placed ? 0.0 : std::atof(argv[2]);
     const double dy = placed ? 0.0 : std::atof(argv[3]);
@@ -87,6 +91,21 @@ int main(int argc, char** argv) {
             wl_display_roundtrip(display);
             usleep(50 * 1000);
         }
+    }
+    if (drag) {
+        // Ten steps with the button held, as a hand drags.
+        const double step = std::atof(argv[6]) / 10.0;
+        zwlr_virtual_pointer_v1_button(pointer, 200, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
+        zwlr_virtual_pointer_v1_frame(pointer);
+        for (int i = 0; i < 10; ++i) {
+            zwlr_virtual_pointer_v1_motion(pointer, uint32_t(220 + i * 20), wl_fixed_from_double(step), 0);
+            zwlr_virtual_pointer_v1_frame(pointer);
+            wl_display_roundtrip(display);
+            usleep(30 * 1000);
+        }
+        zwlr_virtual_pointer_v1_button(pointer, 500, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
+        zwlr_virtual_pointer_v1_frame(pointer);
+        wl_display_roundtrip(display);
     }
     if (wheel) {
         const int notches = std::atoi(argv[6]);
