@@ -43,8 +43,11 @@ constexpr uint32_t kWmKeyDown = 0x0100;
 constexpr uint32_t kWmTimer = 0x0113;
 constexpr uint32_t kWmMouseMove = 0x0200;
 constexpr uint32_t kWmLButtonDown = 0x0201;
+constexpr uint32_t kWmLButtonUp = 0x0202;
+constexpr uint32_t kWmLButtonDblClk = 0x0203;
 constexpr uint32_t kWmRButtonDown = 0x0204;
 constexpr uint32_t kWmMButtonDown = 0x0207;
+constexpr uint32_t kWmMouseWheel = 0x020A;
 constexpr uint32_t kWmParentNotify = 0x0210;
 constexpr uint32_t kWmPowerBroadcast = 0x0218;
 constexpr uint32_t kWmUser = 0x0400;
@@ -92,5 +95,12 @@ constexpr uint32_t highWord(intptr_t lParam) { return (uint32_t(uintptr_t(lParam
 constexpr intptr_t makePointParam(uint32_t low, uint32_t high) {
     return intptr_t((high & 0xFFFFu) << 16 | (low & 0xFFFFu));
 }
+
+// wParam of WM_MOUSEMOVE with the left button held.
+constexpr uint32_t kMkLButton = 0x0001;
+// One notch of the wheel; wParam of WM_MOUSEWHEEL has the turn as a signed
+// word in its high half (positive: away from the user).
+constexpr int kWheelDelta = 120;
+constexpr uintptr_t makeWheelParam(int turn) { return uintptr_t(uint32_t(uint16_t(int16_t(turn))) << 16); }
 
 } // namespace vantolux

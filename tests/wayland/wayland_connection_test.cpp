@@ -40,7 +40,9 @@ struct OutputRecorder : WaylandEvents {
     void pointerEntered(wl_surface*, uint32_t, double, double) override {}
     void pointerMoved(double, double) override {}
     void buttonPressed(uint32_t) override {}
-    void keyPressed() override {}
+    void buttonReleased(uint32_t) override {}
+    void wheelTurned(int) override {}
+    void keyPressed(uint32_t) override {}
 };
 
 // Connects to the compositor; false (with a failure said) when that fails.

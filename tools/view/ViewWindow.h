@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "base/WindowsMessages.h"
 #include "seams/WindowHost.h"
 #include "view/Reloader.h"
 #include "view/ViewSession.h"
@@ -14,11 +15,11 @@
 namespace vantolux::view {
 
 // Mouse messages the view answers beyond the screen saver's.
-constexpr uint32_t kWmLButtonUp = 0x0202;
-constexpr uint32_t kWmLButtonDblClk = 0x0203;
-constexpr uint32_t kWmMouseWheel = 0x020A;
-constexpr uint32_t kMkLButton = 0x0001;
-constexpr int kWheelDelta = 120;
+using vantolux::kMkLButton;
+using vantolux::kWheelDelta;
+using vantolux::kWmLButtonDblClk;
+using vantolux::kWmLButtonUp;
+using vantolux::kWmMouseWheel;
 
 class ViewWindow final : public WindowProcedure {
 public:

@@ -81,22 +81,42 @@ void onMotion(void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
         events->pointerMoved(wl_fixed_to_double(x), wl_fixed_to_double(y));
 }
 void onButton(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t button, uint32_t state) {
-    if (state != WL_POINTER_BUTTON_STATE_PRESSED) return;
-    if (WaylandEvents* events = connectionOf(data).events()) events->buttonPressed(button);
+    WaylandEvents* events = connectionOf(data).events();
+    if (!events) return;
+    if (state == WL_POINTER_BUTTON_STATE_PRESSED) events->buttonPressed(button);
+    else events->buttonReleased(button);
 }
-void onAxis(void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {}
-const wl_pointer_listener kPointerListener{onEnter, onLeave, onMotion, onButton, onAxis,
-                                           nullptr, nullptr, nullptr, nullptr, nullptr};
+void onAxis(void* data, wl_pointer*, uint32_t, uint32_t axis, wl_fixed_t value) {
+    if (axis == WL_POINTER_AXIS_VERTICAL_SCROLL) connectionOf(data).verticalScroll(wl_fixed_to_double(value));
+}
+void onPointerFrame(void*, wl_pointer*) {}
+void onAxisSource(void*, wl_pointer*, uint32_t) {}
+void onAxisStop(void*, wl_pointer*, uint32_t, uint32_t) {}
+// A wheel's notches come before the scrolling they make, in the same frame.
+void onAxisDiscrete(void* data, wl_pointer*, uint32_t axis, int32_t notches) {
+    if (axis == WL_POINTER_AXIS_VERTICAL_SCROLL) connectionOf(data).wheelNotches(notches);
+}
+const wl_pointer_listener kPointerListener{onEnter,        onLeave,      onMotion,   onButton,       onAxis,
+                                           onPointerFrame, onAxisSource, onAxisStop, onAxisDiscrete, nullptr};
 
-void onKeymap(void*, wl_keyboard*, uint32_t, int32_t fd, uint32_t) { close(fd); }
+void onKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
+    connectionOf(data).keyboard().loadKeymap(format, fd, size);
+}
 void onKeyboardEnter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {}
 void onKeyboardLeave(void*, wl_keyboard*, uint32_t, wl_surface*) {}
-void onKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t state) {
+void onKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state) {
     if (state != WL_KEYBOARD_KEY_STATE_PRESSED) return;
-    if (WaylandEvents* events = connectionOf(data).events()) events->keyPressed();
+    WaylandConnection& connection = connectionOf(data);
+    if (WaylandEvents* events = connection.events()) events->keyPressed(connection.keyboard().virtualKey(key));
 }
-void onModifiers(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
-const wl_keyboard_listener kKeyboardListener{onKeymap, onKeyboardEnter, onKeyboardLeave, onKey, onModifiers, nullptr};
+void onModifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched, uint32_t locked,
+                 uint32_t group) {
+    connectionOf(data).keyboard().setModifiers(depressed, latched, locked, group);
+}
+// Keys held are not repeated: the tools step once per press.
+void onRepeatInfo(void*, wl_keyboard*, int32_t, int32_t) {}
+const wl_keyboard_listener kKeyboardListener{onKeymap, onKeyboardEnter, onKeyboardLeave, onKey, onModifiers,
+                                             onRepeatInfo};
 
 } // namespace
 
@@ -160,7 +180,8 @@ void WaylandConnection::globalAdded(wl_registry* registry, uint32_t name, const 
         for (auto& output : outputs_)
             if (output->described) watchPower(*output);
     } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !seat_) {
-        seat_ = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+        // Version 5 tells a wheel's notches apart from a touchpad's scrolling.
+        seat_ = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 5u)));
         wl_seat_add_listener(seat_, &kSeatListener, this);
     } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
         auto output = std::make_unique<WaylandOutput>();
@@ -246,5 +267,30 @@ void WaylandConnection::wait(int milliseconds) {
 }
 
 wl_pointer* WaylandConnection::pointer() const { return pointer_; }
+
+void WaylandConnection::wheelNotches(int32_t notches) {
+    notches_ += notches;
+    notchesGiven_ = true;
+}
+
+void WaylandConnection::verticalScroll(double amount) {
+    // A wheel says its notches; other scrolling (a touchpad, or a compositor
+    // that does not say) makes a notch of every 10 units together.
+    constexpr double kNotch = 10.0;
+    int steps = 0;
+    if (notchesGiven_) {
+        steps = notches_;
+        notches_ = 0;
+        notchesGiven_ = false;
+        scrolled_ = 0.0;
+    } else {
+        scrolled_ += amount;
+        steps = int(scrolled_ / kNotch);
+        scrolled_ -= steps * kNotch;
+    }
+    if (steps == 0) return;
+    // Scrolling down (positive) is the wheel turned toward the user.
+    if (events_) events_->wheelTurned(-steps);
+}
 
 } // namespace vantolux

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platforms/wayland/WaylandBufferSize.h"
+#include "platforms/wayland/WaylandKeyboard.h"
 #include "seams/DisplayModes.h"
 
 struct wl_callback;
@@ -89,7 +90,11 @@ public:
     virtual void pointerEntered(wl_surface* surface, uint32_t serial, double x, double y) = 0;
     virtual void pointerMoved(double x, double y) = 0;
     virtual void buttonPressed(uint32_t button) = 0;
-    virtual void keyPressed() = 0;
+    virtual void buttonReleased(uint32_t button) = 0;
+    // The wheel turned by `steps` notches (positive: away from the user).
+    virtual void wheelTurned(int steps) = 0;
+    // `virtualKey`: the key's Windows virtual-key code, 0 for keys without one.
+    virtual void keyPressed(uint32_t virtualKey) = 0;
 
 protected:
     ~WaylandEvents() = default;
@@ -131,6 +136,9 @@ public:
     void outputDone(WaylandOutput& output);
     void powerMode(WaylandOutput& output, bool on);
     void seatCapabilities(uint32_t capabilities);
+    void wheelNotches(int32_t notches);
+    void verticalScroll(double amount);
+    WaylandKeyboard& keyboard() { return keyboardMap_; }
     WaylandEvents* events() const { return events_; }
 
 private:
@@ -147,6 +155,10 @@ private:
     wl_seat* seat_ = nullptr;
     wl_pointer* pointer_ = nullptr;
     wl_keyboard* keyboard_ = nullptr;
+    WaylandKeyboard keyboardMap_;
+    double scrolled_ = 0.0;  // scrolling not yet a whole notch
+    int32_t notches_ = 0;     // a wheel's notches for the scrolling to come
+    bool notchesGiven_ = false;
     std::vector<std::unique_ptr<WaylandOutput>> outputs_;
     WaylandEvents* events_ = nullptr;
 };

@@ -49,7 +49,9 @@ int runOnWayland(const SaverInvocation& invocation, const std::string& programPa
     OpenGL::setPlatform(&egl, &loader, &messageBox);
     int exitCode = 1;
     {
-        WaylandWindowHost windows(connection, egl, invocation.wallpaper);
+        WaylandWindowHost windows(connection, egl,
+                                  invocation.wallpaper ? WaylandWindowHost::Role::kWallpaper
+                                                       : WaylandWindowHost::Role::kSaver);
         if (windows.prepareSurfaces(why)) {
             if (windows.usesWindows())
                 std::fprintf(stderr, "vantolux: the compositor offers no layer shell: the screen saver shows a "

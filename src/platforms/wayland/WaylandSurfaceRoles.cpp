@@ -57,12 +57,16 @@ void onXdgSurfaceConfigure(void* data, xdg_surface* surface, uint32_t serial) {
     xdg_surface_ack_configure(surface, serial);
     SurfaceRoleData& d = dataOf(data);
     WaylandOutput& output = *d.output;
-    // A size of zero leaves it to the window: the whole output.
+    // A size of zero leaves it to the window: the whole output for a
+    // full-screen one, its own size for a window on no output.
     uint32_t width = d.pendingWidth;
     uint32_t height = d.pendingHeight;
-    if (width == 0 || height == 0) {
+    if ((width == 0 || height == 0) && output.output) {
         width = output.modeWidth / uint32_t(output.scale);
         height = output.modeHeight / uint32_t(output.scale);
+    } else if (width == 0 || height == 0) {
+        width = output.width;
+        height = output.height;
     }
     d.events->configured(output, width, height);
 }
@@ -93,15 +97,24 @@ void giveLayerRole(zwlr_layer_shell_v1* shell, WaylandOutput& output, bool wallp
                                 : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
 }
 
-void giveFullScreenRole(xdg_wm_base* shell, WaylandOutput& output, SurfaceRoleEvents& events) {
+void giveWindowRole(xdg_wm_base* shell, WaylandOutput& output, const char* title, const char* appId,
+                    SurfaceRoleEvents& events) {
     SurfaceRoleData* data = dataFor(output, events);
     output.xdgSurface = xdg_wm_base_get_xdg_surface(shell, output.surface);
     xdg_surface_add_listener(output.xdgSurface, &kXdgSurfaceListener, data);
     output.toplevel = xdg_surface_get_toplevel(output.xdgSurface);
     xdg_toplevel_add_listener(output.toplevel, &kToplevelListener, data);
-    xdg_toplevel_set_title(output.toplevel, "Vantolux");
-    xdg_toplevel_set_app_id(output.toplevel, "vantolux");
+    xdg_toplevel_set_title(output.toplevel, title);
+    xdg_toplevel_set_app_id(output.toplevel, appId);
+}
+
+void giveFullScreenRole(xdg_wm_base* shell, WaylandOutput& output, SurfaceRoleEvents& events) {
+    giveWindowRole(shell, output, "Vantolux", "vantolux", events);
     xdg_toplevel_set_fullscreen(output.toplevel, output.output);
+}
+
+void setWindowTitle(WaylandOutput& output, const char* title) {
+    if (output.toplevel) xdg_toplevel_set_title(output.toplevel, title);
 }
 
 void followFractionalScale(wp_fractional_scale_manager_v1* manager, wp_viewporter* viewporter,

@@ -27,8 +27,13 @@ protected:
 // A layer surface over (or, for the wallpaper, under) everything on the
 // output, anchored to every edge. `output.surface` must exist.
 void giveLayerRole(zwlr_layer_shell_v1* shell, WaylandOutput& output, bool wallpaper, SurfaceRoleEvents& events);
+// An ordinary window; `output.output` may be none: the window then keeps its
+// size (`output.width` × `output.height`) until the compositor gives another.
+void giveWindowRole(xdg_wm_base* shell, WaylandOutput& output, const char* title, const char* appId,
+                    SurfaceRoleEvents& events);
 // For compositors without the layer shell: a window full screen on the output.
 void giveFullScreenRole(xdg_wm_base* shell, WaylandOutput& output, SurfaceRoleEvents& events);
+void setWindowTitle(WaylandOutput& output, const char* title);
 // Asks for the fractional scale of the surface, which then draws through a
 // viewport; does nothing unless the compositor offers both.
 void followFractionalScale(wp_fractional_scale_manager_v1* manager, wp_viewporter* viewporter,

@@ -36,14 +36,22 @@ const wl_callback_listener kFrameListener{onFrameDone};
 
 void WaylandWindowHost::requestCloseFromSignal() { closeRequested = 1; }
 
-WaylandWindowHost::WaylandWindowHost(WaylandConnection& connection, EglContext& egl, bool wallpaper)
-    : connection_(connection), egl_(egl), wallpaper_(wallpaper),
+template <typename Visit> void WaylandWindowHost::forEachSurface(Visit visit) const {
+    if (windowed_) {
+        if (ownWindow_) visit(*ownWindow_);
+        return;
+    }
+    for (const auto& output : connection_.outputs()) visit(*output);
+}
+
+WaylandWindowHost::WaylandWindowHost(WaylandConnection& connection, EglContext& egl, Role role)
+    : connection_(connection), egl_(egl), wallpaper_(role == Role::kWallpaper), windowed_(role == Role::kWindow),
       framePeriod_(std::chrono::microseconds(1000000 / 60)), nextFrame_(Clock::now()) {
     connection_.setEvents(this);
 }
 
 WaylandWindowHost::~WaylandWindowHost() {
-    for (auto& output : connection_.outputs()) destroySurface(*output);
+    forEachSurface([this](WaylandOutput& surface) { destroySurface(surface); });
     connection_.setEvents(nullptr);
     wl_display_flush(connection_.display());
 }
@@ -82,7 +90,7 @@ bool WaylandWindowHost::prepareSurfaces(std::string& why) {
 }
 
 void WaylandWindowHost::createSurface(WaylandOutput& output) {
-    if (output.surface || output.closed || !output.described) return;
+    if (windowed_ || output.surface || output.closed || !output.described) return;
     if (!connection_.layerShell() && !(usesWindows_ && connection_.windowShell())) return;
     output.surface = wl_compositor_create_surface(connection_.compositor());
     if (wallpaper_) {
@@ -172,11 +180,11 @@ void WaylandWindowHost::outputRemoving(WaylandOutput& output) { destroySurface(o
 std::vector<MonitorRect> WaylandWindowHost::plannedLayout() const {
     std::vector<MonitorRect> parts;
     int64_t x = 0;
-    for (const auto& output : connection_.outputs()) {
-        if (!output->showing()) continue;
-        parts.push_back({int32_t(x), 0, output->bufferWidth(), output->bufferHeight()});
-        x += output->bufferWidth();
-    }
+    forEachSurface([&](const WaylandOutput& surface) {
+        if (!surface.showing()) return;
+        parts.push_back({int32_t(x), 0, surface.bufferWidth(), surface.bufferHeight()});
+        x += surface.bufferWidth();
+    });
     return parts;
 }
 
@@ -185,7 +193,8 @@ std::vector<MonitorRect> WaylandWindowHost::monitors() {
     // from it change together: when the shell reads the monitors again.
     reported_ = plannedLayout();
     size_t next = 0;
-    for (auto& output : connection_.outputs()) output->part = output->showing() ? reported_[next++] : MonitorRect{};
+    forEachSurface(
+        [&](WaylandOutput& surface) { surface.part = surface.showing() ? reported_[next++] : MonitorRect{}; });
     return reported_;
 }
 
@@ -198,24 +207,56 @@ DisplayModeSettings WaylandWindowHost::primaryMode() const {
 }
 
 bool WaylandWindowHost::anyPowered() const {
-    return std::any_of(connection_.outputs().begin(), connection_.outputs().end(),
-                       [](const auto& o) { return o->showing(); });
+    bool any = false;
+    forEachSurface([&](const WaylandOutput& surface) { any = any || surface.showing(); });
+    return any;
 }
 
 bool WaylandWindowHost::frameWanted() const {
-    return std::any_of(connection_.outputs().begin(), connection_.outputs().end(), [](const auto& o) {
-        return o->showing() && o->part.width > 0 && o->frame == nullptr;
+    bool wanted = false;
+    forEachSurface([&](const WaylandOutput& surface) {
+        wanted = wanted || (surface.showing() && surface.part.width > 0 && surface.frame == nullptr);
     });
+    return wanted;
 }
 
 void WaylandWindowHost::fail(const std::string& why) {
     if (failure_.empty()) failure_ = why;
 }
 
-uintptr_t WaylandWindowHost::createChildWindow(uintptr_t, int32_t, int32_t, uint32_t, uint32_t, WindowProcedure&) {
+uintptr_t WaylandWindowHost::createChildWindow(uintptr_t parent, int32_t, int32_t, uint32_t width, uint32_t height,
+                                               WindowProcedure& procedure) {
     // Windows inside other windows are an X11 matter.
-    fail("a preview inside a window needs an X display");
-    return 0;
+    if (!windowed_ || parent != 0) {
+        fail("a preview inside a window needs an X display");
+        return 0;
+    }
+    if (window_ != 0 || !connection_.windowShell()) {
+        fail("the compositor offers no xdg_wm_base for a window");
+        return 0;
+    }
+    ownWindow_ = std::make_unique<WaylandOutput>();
+    WaylandOutput& surface = *ownWindow_;
+    // Its size until the compositor asks for another.
+    surface.width = std::max(width, 1u);
+    surface.height = std::max(height, 1u);
+    surface.surface = wl_compositor_create_surface(connection_.compositor());
+    giveWindowRole(connection_.windowShell(), surface, "vantolux-view", "vantolux-view", *this);
+    followFractionalScale(connection_.fractionalScaleManager(), connection_.viewporter(), surface, *this);
+    wl_surface_commit(surface.surface);
+    for (int i = 0; i < kConfigureRoundTrips && !surface.configured; ++i)
+        if (!connection_.roundtrip()) break;
+    if (!surface.showing()) {
+        fail("the compositor did not show the window");
+        return 0;
+    }
+    monitors();
+    outputsChanged_ = false;
+    return createFullScreenWindow(0, surface.bufferWidth(), surface.bufferHeight(), procedure);
+}
+
+void WaylandWindowHost::setTitle(uintptr_t window, const std::string& title) {
+    if (window == window_ && window_ != 0 && ownWindow_) setWindowTitle(*ownWindow_, title.c_str());
 }
 
 uintptr_t WaylandWindowHost::createFullScreenWindow(uintptr_t, uint32_t width, uint32_t height,
@@ -250,7 +291,8 @@ void WaylandWindowHost::destroyWindow(uintptr_t window) {
     procedure_ = nullptr;
     timer_ = false;
     invalid_ = false;
-    for (auto& output : connection_.outputs()) destroySurface(*output);
+    forEachSurface([this](WaylandOutput& surface) { destroySurface(surface); });
+    ownWindow_.reset();
     wl_display_flush(connection_.display());
 }
 
@@ -275,18 +317,18 @@ void WaylandWindowHost::invalidate(uintptr_t window) {
 
 void WaylandWindowHost::swapBuffers(uintptr_t window) {
     if (window != window_ || window_ == 0) return;
-    for (auto& output : connection_.outputs()) {
-        const MonitorRect& part = output->part;
+    forEachSurface([this](WaylandOutput& output) {
+        const MonitorRect& part = output.part;
         // An output still showing the last picture, or not laid out yet, waits.
-        if (!output->showing() || output->frame || part.width == 0 ||
+        if (!output.showing() || output.frame || part.width == 0 ||
             int64_t(part.x) + part.width > size_.width || int64_t(part.y) + part.height > size_.height)
-            continue;
-        applyBufferScale(*output);
-        output->frame = wl_surface_frame(output->surface);
-        wl_callback_add_listener(output->frame, &kFrameListener, output.get());
-        if (!egl_.present(output->eglSurface, part, output->bufferWidth(), output->bufferHeight()))
+            return;
+        applyBufferScale(output);
+        output.frame = wl_surface_frame(output.surface);
+        wl_callback_add_listener(output.frame, &kFrameListener, &output);
+        if (!egl_.present(output.eglSurface, part, output.bufferWidth(), output.bufferHeight()))
             fail("cannot show a frame on an output");
-    }
+    });
 }
 
 void WaylandWindowHost::showCursor(bool show) {
@@ -305,8 +347,9 @@ void WaylandWindowHost::queue(uint32_t message, uintptr_t wParam, intptr_t lPara
 
 void WaylandWindowHost::pointerEntered(wl_surface* surface, uint32_t serial, double x, double y) {
     pointerOutput_ = nullptr;
-    for (auto& output : connection_.outputs())
-        if (output->surface == surface) pointerOutput_ = output.get();
+    forEachSurface([&](WaylandOutput& output) {
+        if (output.surface == surface) pointerOutput_ = &output;
+    });
     enterSerial_ = serial;
     if (!pointerOutput_) return;
     // The pointer is hidden over the saver's surfaces, as over its X window.
@@ -320,14 +363,29 @@ void WaylandWindowHost::pointerMoved(double x, double y) {
     const double scale = pointerOutput_->bufferPerUnit();
     const uint32_t px = uint32_t(std::max(0.0, part.x + std::floor(x * scale)));
     const uint32_t py = uint32_t(std::max(0.0, part.y + std::floor(y * scale)));
-    queue(kWmMouseMove, 0, makePointParam(px, py));
+    pointerAt_ = makePointParam(px, py);
+    queue(kWmMouseMove, leftHeld_ ? kMkLButton : 0u, pointerAt_);
 }
 
 void WaylandWindowHost::buttonPressed(uint32_t button) {
-    queue(button == BTN_RIGHT ? kWmRButtonDown : button == BTN_MIDDLE ? kWmMButtonDown : kWmLButtonDown, 0, 0);
+    if (button == BTN_LEFT) leftHeld_ = true;
+    queue(button == BTN_RIGHT ? kWmRButtonDown : button == BTN_MIDDLE ? kWmMButtonDown : kWmLButtonDown, 0,
+          pointerAt_);
 }
 
-void WaylandWindowHost::keyPressed() { queue(kWmKeyDown, 0, 0); }
+void WaylandWindowHost::buttonReleased(uint32_t button) {
+    if (button != BTN_LEFT) return;
+    leftHeld_ = false;
+    // Releases and the wheel are for the ordinary window: the saver ends at
+    // the first press and has no use for them.
+    if (windowed_) queue(kWmLButtonUp, 0, pointerAt_);
+}
+
+void WaylandWindowHost::wheelTurned(int steps) {
+    if (windowed_ && steps != 0) queue(kWmMouseWheel, makeWheelParam(steps * kWheelDelta), pointerAt_);
+}
+
+void WaylandWindowHost::keyPressed(uint32_t virtualKey) { queue(kWmKeyDown, virtualKey, 0); }
 
 bool WaylandWindowHost::closeAll(uint32_t& message) {
     message = kWmClose;
@@ -361,6 +419,16 @@ bool WaylandWindowHost::dispatchNextMessage(uint32_t& message, uintptr_t& wParam
         queued_.pop_front();
         message = next.message;
         sendMessage(window_, next.message, next.wParam, next.lParam);
+        return true;
+    }
+    if (outputsChanged_ && window_ != 0 && windowed_) {
+        // The user (or the compositor) resized the window.
+        outputsChanged_ = false;
+        if (plannedLayout() != reported_ && !plannedLayout().empty()) {
+            monitors();
+            message = kWmSize;
+            resizeFullScreenWindow(window_, ownWindow_->bufferWidth(), ownWindow_->bufferHeight());
+        }
         return true;
     }
     if (outputsChanged_ && window_ != 0) {

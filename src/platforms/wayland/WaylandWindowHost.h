@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,12 +22,17 @@ class EglContext;
 // context's frame, and each output's part is copied to its surface when the
 // compositor asked for a frame there. Outputs that come, go, change scale or
 // power off reach the saver as WM_DISPLAYCHANGE; every output off as the
-// display-state notice, so nothing is drawn.
+// display-state notice, so nothing is drawn. As a window host for a tool it
+// makes one ordinary window instead, of the size asked for, which the user
+// can resize.
 class WaylandWindowHost : public WindowHost, private WaylandEvents, private SurfaceRoleEvents {
 public:
-    // `wallpaper`: the background layer, no input at all; else the overlay
-    // layer with the keyboard held exclusively.
-    WaylandWindowHost(WaylandConnection& connection, EglContext& egl, bool wallpaper);
+    enum class Role {
+        kSaver,      // the overlay layer, the keyboard held exclusively
+        kWallpaper,  // the background layer, no input at all
+        kWindow,     // one ordinary window (createChildWindow on the desktop, 0)
+    };
+    WaylandWindowHost(WaylandConnection& connection, EglContext& egl, Role role);
     ~WaylandWindowHost() override;
 
     // A termination signal closes the window at the next turn of the loop. Signal-safe.
@@ -44,6 +50,8 @@ public:
     std::vector<MonitorRect> monitors();
     // The first showing output's buffer size and refresh rate.
     DisplayModeSettings primaryMode() const;
+    // The ordinary window's title.
+    void setTitle(uintptr_t window, const std::string& title);
 
     void registerWindowClass() override {}
     void unregisterWindowClass() override {}
@@ -82,11 +90,16 @@ private:
     void pointerEntered(wl_surface* surface, uint32_t serial, double x, double y) override;
     void pointerMoved(double x, double y) override;
     void buttonPressed(uint32_t button) override;
-    void keyPressed() override;
+    void buttonReleased(uint32_t button) override;
+    void wheelTurned(int steps) override;
+    void keyPressed(uint32_t virtualKey) override;
     void configured(WaylandOutput& output, uint32_t width, uint32_t height) override;
     void surfaceClosed(WaylandOutput& output) override;
     void scaleChanged(WaylandOutput& output) override;
 
+    // Calls `visit` with each surface the window shows on: one per output,
+    // or the ordinary window's own.
+    template <typename Visit> void forEachSurface(Visit visit) const;
     void createSurface(WaylandOutput& output);
     void createEglSurface(WaylandOutput& output);
     void destroySurface(WaylandOutput& output);
@@ -100,6 +113,8 @@ private:
     WaylandConnection& connection_;
     EglContext& egl_;
     bool wallpaper_;
+    bool windowed_;
+    std::unique_ptr<WaylandOutput> ownWindow_;  // the ordinary window's surface
     bool usesWindows_ = false;
     WindowProcedure* procedure_ = nullptr;
     uintptr_t window_ = 0;
@@ -115,6 +130,8 @@ private:
     int cursorCount_ = 0;
     uint32_t enterSerial_ = 0;
     WaylandOutput* pointerOutput_ = nullptr;
+    intptr_t pointerAt_ = 0;    // where the pointer is, as a message's lParam
+    bool leftHeld_ = false;
     std::deque<Queued> queued_;
     std::vector<MonitorRect> reported_;  // the layout the shell last read
     std::string failure_;

@@ -9,11 +9,6 @@ namespace vantolux {
 
 namespace {
 
-constexpr uint32_t kMkLButton = 0x0001;
-constexpr uint32_t kWmLButtonUp = 0x0202;
-constexpr uint32_t kWmMouseWheel = 0x020A;
-constexpr int32_t kWheelDelta = 120;
-
 // Windows reports client coordinates as unsigned 16-bit words.
 intptr_t pointParam(const X11Input& input) {
     return makePointParam(uint32_t(input.x) & 0xFFFFu, uint32_t(input.y) & 0xFFFFu);
@@ -41,7 +36,7 @@ TranslatedMessage translateX11PointerInput(const X11Input& input) {
     if (input.type == ButtonRelease && input.button == Button1) return {kWmLButtonUp, 0, pointParam(input)};
     if (input.type == ButtonPress && (input.button == Button4 || input.button == Button5)) {
         const int32_t turn = input.button == Button4 ? kWheelDelta : -kWheelDelta;
-        return {kWmMouseWheel, uintptr_t(uint32_t(uint16_t(int16_t(turn))) << 16), pointParam(input)};
+        return {kWmMouseWheel, makeWheelParam(turn), pointParam(input)};
     }
     return translateX11Input(input);
 }

@@ -1,4 +1,5 @@
-// vantolux-view on X11: the live view in a GLX window.
+// vantolux-view on Linux: the live view in a Wayland window where a
+// compositor runs, else in a GLX window on the X display.
 #include <X11/Xlib.h>
 
 #include <csignal>
@@ -15,6 +16,7 @@
 #include "render/OpenGL.h"
 #include "view/InotifyFolderWatch.h"
 #include "view/ViewRun.h"
+#include "view/wayland/ViewOnWayland.h"
 
 using namespace vantolux;
 
@@ -40,9 +42,10 @@ int main(int argc, char** argv) {
     // The runtime's trace only when asked for, as the saver does: standard
     // output says what the view did (reloads, saved frames).
     if (!std::getenv("VANTOLUX_TRACE")) Log::setConsole(nullptr);
+    if (const std::optional<int> status = view::runViewOnWayland(options)) return *status;
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
-        std::cerr << "vantolux-view: cannot open the X display (is DISPLAY set?)\n";
+        std::cerr << "vantolux-view: cannot open a Wayland or X display (is WAYLAND_DISPLAY or DISPLAY set?)\n";
         return view::kExitFailed;
     }
     XSetErrorHandler(tolerateXErrors);
