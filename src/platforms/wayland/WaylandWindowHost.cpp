@@ -1,6 +1,5 @@
 #include "platforms/wayland/WaylandWindowHost.h"
 
-#include <linux/input-event-codes.h>
 #include <wayland-client.h>
 #include <wayland-egl.h>
 
@@ -35,14 +34,6 @@ const wl_callback_listener kFrameListener{onFrameDone};
 } // namespace
 
 void WaylandWindowHost::requestCloseFromSignal() { closeRequested = 1; }
-
-template <typename Visit> void WaylandWindowHost::forEachSurface(Visit visit) const {
-    if (windowed_) {
-        if (ownWindow_) visit(*ownWindow_);
-        return;
-    }
-    for (const auto& output : connection_.outputs()) visit(*output);
-}
 
 WaylandWindowHost::WaylandWindowHost(WaylandConnection& connection, EglContext& egl, Role role)
     : connection_(connection), egl_(egl), wallpaper_(role == Role::kWallpaper), windowed_(role == Role::kWindow),
@@ -165,7 +156,35 @@ void WaylandWindowHost::scaleChanged(WaylandOutput& output) {
     outputsChanged_ = true;
 }
 
+const wl_surface_listener WaylandWindowHost::kWindowSurfaceListener{
+    [](void* host, wl_surface*, wl_output* output) {
+        static_cast<WaylandWindowHost*>(host)->windowEnteredOutput(output, true);
+    },
+    [](void* host, wl_surface*, wl_output* output) {
+        static_cast<WaylandWindowHost*>(host)->windowEnteredOutput(output, false);
+    },
+};
+
+void WaylandWindowHost::windowEnteredOutput(wl_output* output, bool entered) {
+    std::erase(windowOutputs_, output);
+    if (entered) windowOutputs_.push_back(output);
+    followWindowScale();
+}
+
+void WaylandWindowHost::followWindowScale() {
+    if (!ownWindow_) return;
+    int32_t scale = 1;
+    for (const auto& output : connection_.outputs())
+        if (std::find(windowOutputs_.begin(), windowOutputs_.end(), output->output) != windowOutputs_.end())
+            scale = std::max(scale, output->scale);
+    if (scale == ownWindow_->scale) return;
+    ownWindow_->scale = scale;
+    scaleChanged(*ownWindow_);
+}
+
 void WaylandWindowHost::outputsChanged() {
+    // An output's scale may have changed under the ordinary window.
+    followWindowScale();
     for (auto& output : connection_.outputs()) {
         createSurface(*output);
         // A new scale is a new buffer size.
@@ -175,7 +194,11 @@ void WaylandWindowHost::outputsChanged() {
     outputsChanged_ = true;
 }
 
-void WaylandWindowHost::outputRemoving(WaylandOutput& output) { destroySurface(output); }
+void WaylandWindowHost::outputRemoving(WaylandOutput& output) {
+    destroySurface(output);
+    std::erase(windowOutputs_, output.output);
+    followWindowScale();
+}
 
 std::vector<MonitorRect> WaylandWindowHost::plannedLayout() const {
     std::vector<MonitorRect> parts;
@@ -242,6 +265,7 @@ uintptr_t WaylandWindowHost::createChildWindow(uintptr_t parent, int32_t, int32_
     surface.height = std::max(height, 1u);
     surface.surface = wl_compositor_create_surface(connection_.compositor());
     giveWindowRole(connection_.windowShell(), surface, "vantolux-view", "vantolux-view", *this);
+    wl_surface_add_listener(surface.surface, &kWindowSurfaceListener, this);
     followFractionalScale(connection_.fractionalScaleManager(), connection_.viewporter(), surface, *this);
     wl_surface_commit(surface.surface);
     for (int i = 0; i < kConfigureRoundTrips && !surface.configured; ++i)
@@ -331,61 +355,7 @@ void WaylandWindowHost::swapBuffers(uintptr_t window) {
     });
 }
 
-void WaylandWindowHost::showCursor(bool show) {
-    cursorCount_ += show ? 1 : -1;
-    if (cursorCount_ < 0 && pointerOutput_ && connection_.pointer())
-        wl_pointer_set_cursor(connection_.pointer(), enterSerial_, nullptr, 0, 0);
-}
-
 ClientSize WaylandWindowHost::clientSize(uintptr_t window) { return window == window_ ? size_ : ClientSize{}; }
-
-void WaylandWindowHost::queue(uint32_t message, uintptr_t wParam, intptr_t lParam) {
-    // The wallpaper takes no input, and input before the window is nobody's.
-    if (wallpaper_ || window_ == 0) return;
-    queued_.push_back({message, wParam, lParam});
-}
-
-void WaylandWindowHost::pointerEntered(wl_surface* surface, uint32_t serial, double x, double y) {
-    pointerOutput_ = nullptr;
-    forEachSurface([&](WaylandOutput& output) {
-        if (output.surface == surface) pointerOutput_ = &output;
-    });
-    enterSerial_ = serial;
-    if (!pointerOutput_) return;
-    // The pointer is hidden over the saver's surfaces, as over its X window.
-    if (cursorCount_ < 0 && connection_.pointer()) wl_pointer_set_cursor(connection_.pointer(), serial, nullptr, 0, 0);
-    pointerMoved(x, y);
-}
-
-void WaylandWindowHost::pointerMoved(double x, double y) {
-    if (!pointerOutput_) return;
-    const MonitorRect& part = pointerOutput_->part;
-    const double scale = pointerOutput_->bufferPerUnit();
-    const uint32_t px = uint32_t(std::max(0.0, part.x + std::floor(x * scale)));
-    const uint32_t py = uint32_t(std::max(0.0, part.y + std::floor(y * scale)));
-    pointerAt_ = makePointParam(px, py);
-    queue(kWmMouseMove, leftHeld_ ? kMkLButton : 0u, pointerAt_);
-}
-
-void WaylandWindowHost::buttonPressed(uint32_t button) {
-    if (button == BTN_LEFT) leftHeld_ = true;
-    queue(button == BTN_RIGHT ? kWmRButtonDown : button == BTN_MIDDLE ? kWmMButtonDown : kWmLButtonDown, 0,
-          pointerAt_);
-}
-
-void WaylandWindowHost::buttonReleased(uint32_t button) {
-    if (button != BTN_LEFT) return;
-    leftHeld_ = false;
-    // Releases and the wheel are for the ordinary window: the saver ends at
-    // the first press and has no use for them.
-    if (windowed_) queue(kWmLButtonUp, 0, pointerAt_);
-}
-
-void WaylandWindowHost::wheelTurned(int steps) {
-    if (windowed_ && steps != 0) queue(kWmMouseWheel, makeWheelParam(steps * kWheelDelta), pointerAt_);
-}
-
-void WaylandWindowHost::keyPressed(uint32_t virtualKey) { queue(kWmKeyDown, virtualKey, 0); }
 
 bool WaylandWindowHost::closeAll(uint32_t& message) {
     message = kWmClose;

@@ -10,6 +10,8 @@
 #include "seams/DisplayModes.h"
 #include "seams/WindowHost.h"
 
+struct wl_surface_listener;
+
 namespace vantolux {
 
 class EglContext;
@@ -96,6 +98,11 @@ private:
     void configured(WaylandOutput& output, uint32_t width, uint32_t height) override;
     void surfaceClosed(WaylandOutput& output) override;
     void scaleChanged(WaylandOutput& output) override;
+    // The ordinary window went onto (or off) an output: its buffer follows
+    // the largest scale among the outputs it is on.
+    void windowEnteredOutput(wl_output* output, bool entered);
+    void followWindowScale();
+    static const wl_surface_listener kWindowSurfaceListener;
 
     // Calls `visit` with each surface the window shows on: one per output,
     // or the ordinary window's own.
@@ -115,6 +122,7 @@ private:
     bool wallpaper_;
     bool windowed_;
     std::unique_ptr<WaylandOutput> ownWindow_;  // the ordinary window's surface
+    std::vector<wl_output*> windowOutputs_;      // the outputs it is on
     bool usesWindows_ = false;
     WindowProcedure* procedure_ = nullptr;
     uintptr_t window_ = 0;
@@ -138,5 +146,13 @@ private:
     Clock::duration framePeriod_;
     Clock::time_point nextFrame_;
 };
+
+template <typename Visit> void WaylandWindowHost::forEachSurface(Visit visit) const {
+    if (windowed_) {
+        if (ownWindow_) visit(*ownWindow_);
+        return;
+    }
+    for (const auto& output : connection_.outputs()) visit(*output);
+}
 
 } // namespace vantolux
