@@ -66,7 +66,7 @@ FakeCompositor::FakeCompositor(const Offer& offer) {
     wl_client_create(display_, fds[0]);
     clientFd_ = fds[1];
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    wl_event_loop_add_fd(wl_display_get_event_loop(display_), wakeFd_, WL_EVENT_READABLE, onWake, nullptr);
+    wake_ = wl_event_loop_add_fd(wl_display_get_event_loop(display_), wakeFd_, WL_EVENT_READABLE, onWake, nullptr);
 }
 
 FakeCompositor::~FakeCompositor() {
@@ -80,6 +80,8 @@ FakeCompositor::~FakeCompositor() {
         delete static_cast<GlobalData*>(wl_global_get_user_data(global));
         wl_global_destroy(global);
     }
+    // The display frees its loop but not the sources added to it.
+    if (wake_) wl_event_source_remove(wake_);
     wl_display_destroy_clients(display_);
     wl_display_destroy(display_);
     close(wakeFd_);

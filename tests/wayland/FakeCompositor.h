@@ -67,6 +67,7 @@ private:
 
     wl_display* display_ = nullptr;
     int clientFd_ = -1;
+    wl_event_source* wake_ = nullptr;  // the event loop's watch on wakeFd_
     int wakeFd_ = -1;
     std::vector<std::pair<const wl_interface*, wl_global*>> globals_;
     std::vector<std::pair<wl_resource*, wl_resource*>> windows_;  // toplevel, its xdg_surface
