@@ -6,6 +6,7 @@
 #include <string>
 
 #include "pack/install/XScreenSaverPrograms.h"
+#include "support/XScreenSaverPreferences.h"
 
 namespace vantolux {
 namespace {
@@ -13,20 +14,7 @@ namespace {
 using pack::addXScreenSaverProgram;
 using pack::removeXScreenSaverPrograms;
 
-// A preferences file as XScreenSaver writes it: a long list continued over
-// many lines with tabs, disabled entries, visuals and a label.
-const std::string kPreferences =
-    "# XScreenSaver Preferences File\n"
-    "timeout:\t0:10:00\n"
-    "mode:\t\trandom\n"
-    "programs:\t\t\t\t\t\t\t      \\\n"
-    "\t\t\t\tmaze -root\t\t\t\t    \\n\\\n"
-    "- GL: \t\t\t\tsuperquadrics -root\t\t\t    \\n\\\n"
-    "  \"Qix (solid)\" \t\tqix -root -solid -segments 100\t    \\n\\\n"
-    "\t\t\t\txflame -root\t\t\t\t    \\n\\\n"
-    "\n"
-    "\n"
-    "pointerHysteresis:\t10\n";
+const std::string& kPreferences = test::kXScreenSaverPreferences;
 
 const std::string kCommand = "/home/u/.local/share/vantolux/savers/vantolux-atom";
 

@@ -201,7 +201,25 @@ std::vector<T> decode(const tinygltf::Model& model, int index, const Layout& l, 
     return out;
 }
 
+// The accessor's elements, decoded on its first use and kept for the next.
+template <class T, class Read>
+const Elements<T>& decodeOnce(std::map<int, Elements<T>>& cache, uint64_t& decodedBytes, const tinygltf::Model& model,
+                              int index, const Layout& l, const std::string& path, Read read) {
+    if (const auto cached = cache.find(index); cached != cache.end()) return cached->second;
+    decodedBytes += uint64_t(l.count) * size_t(l.components) * 4;
+    Elements<T> out;
+    out.count = l.count;
+    out.components = l.components;
+    out.values = decode<T>(model, index, l, path, read);
+    return cache[index] = std::move(out);
+}
+
 } // namespace
+
+void AccessorReader::chargeUse(int index, size_t components, const std::string& path) {
+    if (reserved_[index] > 0) --reserved_[index];
+    else charge(index, components, path);
+}
 
 void AccessorReader::charge(int accessor, size_t components, const std::string& path) {
     usedBytes_ += uint64_t(components) * 4;
@@ -219,30 +237,16 @@ void AccessorReader::reserve(int index, const std::string& path) {
 
 const FloatElements& AccessorReader::floats(int index, const std::string& path, std::initializer_list<int> types) {
     const Layout l = locate(model_, index, path, types);
-    if (reserved_[index] > 0) --reserved_[index];
-    else charge(index, l.count * size_t(l.components), path);
-    if (const auto cached = floats_.find(index); cached != floats_.end()) return cached->second;
-    decodedBytes_ += uint64_t(l.count) * size_t(l.components) * 4;
-    FloatElements out;
-    out.count = l.count;
-    out.components = l.components;
-    out.values = decode<float>(model_, index, l, path, component);
-    return floats_[index] = std::move(out);
+    chargeUse(index, l.count * size_t(l.components), path);
+    return decodeOnce(floats_, decodedBytes_, model_, index, l, path, component);
 }
 
 const UnsignedElements& AccessorReader::unsignedInts(int index, const std::string& path, std::initializer_list<int> types) {
     const Layout l = locate(model_, index, path, types);
     if (!isUnsignedType(l.componentType))
         fail(path, "accessor " + std::to_string(index) + " does not hold unsigned integers");
-    if (reserved_[index] > 0) --reserved_[index];
-    else charge(index, l.count * size_t(l.components), path);
-    if (const auto cached = unsigned_.find(index); cached != unsigned_.end()) return cached->second;
-    decodedBytes_ += uint64_t(l.count) * size_t(l.components) * 4;
-    UnsignedElements out;
-    out.count = l.count;
-    out.components = l.components;
-    out.values = decode<uint32_t>(model_, index, l, path, unsignedComponent);
-    return unsigned_[index] = std::move(out);
+    chargeUse(index, l.count * size_t(l.components), path);
+    return decodeOnce(unsigned_, decodedBytes_, model_, index, l, path, unsignedComponent);
 }
 
 } // namespace vantolux::pack::gltf

@@ -11,20 +11,19 @@
 
 namespace vantolux::pack::gltf {
 
-// Elements of an accessor as floats, `components` per element (normalised
-// integers mapped to [0, 1] or [-1, 1], other integers as they are).
-struct FloatElements {
-    std::vector<float> values;
+// An accessor's elements decoded, `components` values per element.
+template <class T>
+struct Elements {
+    std::vector<T> values;
     size_t count = 0;
     int components = 0;
 };
 
+// As floats: normalised integers mapped to [0, 1] or [-1, 1], other integers
+// as they are.
+using FloatElements = Elements<float>;
 // An accessor of unsigned integer scalars or vectors (indices, joints).
-struct UnsignedElements {
-    std::vector<uint32_t> values;
-    size_t count = 0;
-    int components = 0;
-};
+using UnsignedElements = Elements<uint32_t>;
 
 // The decoded data one import may use, counted at every use of an accessor
 // (each use builds that much again: vertices, keys), 4 bytes a component.
@@ -54,6 +53,8 @@ public:
 
 private:
     void charge(int accessor, size_t components, const std::string& path);
+    // Charges one use, unless it was reserved ahead.
+    void chargeUse(int accessor, size_t components, const std::string& path);
 
     const tinygltf::Model& model_;
     uint64_t maxDecodedBytes_;
