@@ -174,8 +174,8 @@ bool WinWindowHost::paceSwapsByDisplay(uintptr_t window) {
     if (!dwmLibrary_) dwmLibrary_ = LoadLibraryA("dwmapi.dll");
     BOOL composing = FALSE;
     const auto isComposing = dwmProc<DwmIsCompositionEnabledProc>(dwmLibrary_, "DwmIsCompositionEnabled");
-    if (isComposing && SUCCEEDED(isComposing(&composing)) && composing &&
-        dwmProc<DwmFlushProc>(dwmLibrary_, "DwmFlush")) {
+    if (!dwmFlush_) dwmFlush_ = reinterpret_cast<void*>(dwmProc<DwmFlushProc>(dwmLibrary_, "DwmFlush"));
+    if (isComposing && SUCCEEDED(isComposing(&composing)) && composing && dwmFlush_) {
         displayPaced_[window] = DisplayWait::Compositor;
         return true;
     }
@@ -214,8 +214,7 @@ void WinWindowHost::swapBuffers(uintptr_t window) {
         // Composition can be turned off while the saver runs (before Windows 8);
         // the flush then fails at once and the saver's pacer sees frames come
         // too fast.
-        const auto flush = dwmProc<DwmFlushProc>(dwmLibrary_, "DwmFlush");
-        if (!flush || FAILED(flush())) return;
+        if (FAILED(reinterpret_cast<DwmFlushProc>(dwmFlush_)())) return;
     }
     displayWaited_ = true;
 }

@@ -71,6 +71,7 @@ private:
     // A swap waited for the display: the next frame's tick is due at once.
     bool displayWaited_ = false;
     void* dwmLibrary_ = nullptr;
+    void* dwmFlush_ = nullptr;  // DwmFlush, looked up once: it is called after every swap
     void tickTimers();
     // Minimising or restoring any window ends the run loop's wait, so a
     // preview hears of its host's restore at once (HWINEVENTHOOK).
