@@ -4,6 +4,7 @@
 // stray slow run out. Each run must finish its work (glFinish for OpenGL).
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstddef>
 #include <functional>
 #include <vector>
@@ -16,10 +17,26 @@ struct MedianSeconds {
     size_t runs;  // of each
 };
 
-inline double secondsOf(const std::function<void()>& run) {
-    const auto start = std::chrono::steady_clock::now();
+// Seconds on a clock: the wall clock, or the CPU time of the whole process
+// (every thread). Runs that span many time slices on a busy machine wait for
+// a core in proportion to their length, so sizes far apart compare fairly
+// only by the CPU time they take.
+using Seconds = double (*)();
+
+inline double wallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+inline double processCpuTime() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+inline double secondsOf(const std::function<void()>& run, Seconds now = wallSeconds) {
+    const double start = now();
     run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return now() - start;
 }
 
 inline double median(std::vector<double> values) {
@@ -30,13 +47,13 @@ inline double median(std::vector<double> values) {
 // At least minRuns of each, then more while the time budget lasts.
 inline MedianSeconds alternate(const std::function<void()>& first, const std::function<void()>& second,
                                size_t minRuns = 15, std::chrono::seconds budget = std::chrono::seconds(4),
-                               size_t maxRuns = 200) {
+                               size_t maxRuns = 200, Seconds now = wallSeconds) {
     std::vector<double> firstTimes, secondTimes;
     const auto start = std::chrono::steady_clock::now();
     while (firstTimes.size() < minRuns ||
            (std::chrono::steady_clock::now() - start < budget && firstTimes.size() < maxRuns)) {
-        firstTimes.push_back(secondsOf(first));
-        secondTimes.push_back(secondsOf(second));
+        firstTimes.push_back(secondsOf(first, now));
+        secondTimes.push_back(secondsOf(second, now));
     }
     return {median(firstTimes), median(secondTimes), firstTimes.size()};
 }

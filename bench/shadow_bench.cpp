@@ -5,7 +5,9 @@
 //
 // Then how that cost grows: the volume of a caster of about 1,000,000
 // triangles (twenty tori of 50,000) against one of about 100,000 (two of
-// them), per triangle. Prints "ratio shadow-scale VALUE" (goal: at most 1.3).
+// them), per triangle of CPU time (a run of the larger spans many time slices
+// and on a busy machine waits for a core in proportion). Prints
+// "ratio shadow-scale VALUE" (goal: at most 1.3).
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -105,10 +107,11 @@ void scale() {
         buildLarge();
         buildSmall();
     }
-    const bench::MedianSeconds times = bench::alternate(buildLarge, buildSmall, 10, std::chrono::seconds(4), 100);
+    const bench::MedianSeconds times =
+        bench::alternate(buildLarge, buildSmall, 10, std::chrono::seconds(4), 100, bench::processCpuTime);
     const double largeTriangles = double(triangleCount(*large)), smallTriangles = double(triangleCount(*small));
     const double perLarge = times.first / largeTriangles, perSmall = times.second / smallTriangles;
-    std::printf("volume build per triangle: %.2f ns at %.0f triangles, %.2f ns at %.0f (%zu runs each)\n",
+    std::printf("volume build per triangle (CPU time): %.2f ns at %.0f triangles, %.2f ns at %.0f (%zu runs each)\n",
                 perLarge * 1e9, largeTriangles, perSmall * 1e9, smallTriangles, times.runs);
     std::printf("ratio shadow-scale %.3f\n", perLarge / perSmall);
 }
