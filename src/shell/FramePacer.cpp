@@ -66,11 +66,23 @@ void FramePacer::watchDisplayPace() {
     nextDue_ = nowMicroseconds() + periodMicroseconds_;
 }
 
+namespace {
+
+uint32_t wholeMilliseconds(int64_t microseconds) {
+    if (microseconds <= 0) return 0;
+    return uint32_t(std::min<int64_t>((microseconds + 999) / 1000, UINT32_MAX));
+}
+
+} // namespace
+
 uint32_t FramePacer::millisecondsToNextFrame() const {
     if (!capped() || !started_) return 0;
-    const int64_t wait = nextDue_ - earlyMicroseconds_ - nowMicroseconds();
-    if (wait <= 0) return 0;
-    return uint32_t(std::min<int64_t>((wait + 999) / 1000, UINT32_MAX));
+    return wholeMilliseconds(nextDue_ - earlyMicroseconds_ - nowMicroseconds());
+}
+
+uint32_t FramePacer::millisecondsToBeat() const {
+    if (!capped() || !started_) return 0;
+    return wholeMilliseconds(nextDue_ - nowMicroseconds());
 }
 
 } // namespace vantolux

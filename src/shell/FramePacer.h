@@ -33,6 +33,11 @@ public:
     // no cap (every tick is a frame) or the frame is due already, so the
     // caller waits its own way for the next tick.
     uint32_t millisecondsToNextFrame() const;
+    // Milliseconds until the frame's own time on the beat, at least 1; 0
+    // without a cap or when that time has come. A loop woken by its host's
+    // ticks sleeps this long: a tick in the early quarter still takes the
+    // frame, and the loop does not wake before it only to wait again.
+    uint32_t millisecondsToBeat() const;
 
     bool capped() const { return periodMicroseconds_ != 0; }
 

@@ -305,7 +305,11 @@ intptr_t ScreenSaver::onPowerSettingChange(const PowerBroadcastSetting* setting)
 uint32_t ScreenSaver::idleMilliseconds() const {
     if (window_ == 0) return kIdleWait;
     if (!canBeSeen()) return kHiddenIdleWait;
-    const uint32_t wait = pacer_.millisecondsToNextFrame();
+    // Until the frame's time on the cap's beat: every host ticks the loop on
+    // its own (a timer, a frame beat), and a tick early by up to a quarter
+    // period takes the frame. Waking at the start of that quarter instead
+    // would only find no tick yet and wait again, twice a frame.
+    const uint32_t wait = pacer_.millisecondsToBeat();
     return wait == 0 ? kIdleWait : std::min(wait, kHiddenIdleWait);
 }
 

@@ -60,9 +60,12 @@ TEST(FramePacer, TicksBetweenFramesAreRefusedAndTheWaitSaysWhenToComeBack) {
     EXPECT_FALSE(pacer.frameDue());
     // Period 50 ms; a tick up to a quarter period early takes the frame.
     EXPECT_EQ(pacer.millisecondsToNextFrame(), 28u);
+    // A loop its host ticks sleeps to the frame's own time on the beat.
+    EXPECT_EQ(pacer.millisecondsToBeat(), 40u);
     clock.advance(28);
     EXPECT_TRUE(pacer.frameDue());
     EXPECT_EQ(pacer.millisecondsToNextFrame(), 50u) << "the early frame keeps the beat";
+    EXPECT_EQ(pacer.millisecondsToBeat(), 62u) << "the beat, not the early tick, sets the time";
 }
 
 TEST(FramePacer, AFrameLateByMoreThanAPeriodStartsANewBeatInsteadOfBunching) {
