@@ -12,3 +12,9 @@ process_cpu_seconds() {  # process_cpu_seconds PID
   rest=$(sed 's/.*) //' "/proc/$1/stat")
   awk -v ticks="$(getconf CLK_TCK)" '{ printf "%.3f\n", ($12 + $13) / ticks }' <<<"$rest"
 }
+
+# Times the threads of a running process have gone to sleep and been woken
+# since they started (voluntary context switches, every thread).
+process_wake_ups() {  # process_wake_ups PID
+  cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ { n += $2 } END { print n + 0 }'
+}
