@@ -518,7 +518,14 @@ void X11WindowHost::idle(uint32_t milliseconds) {
     const bool timing =
         std::any_of(windows_.begin(), windows_.end(), [this](const auto& w) { return drawing(w.second); });
     if (timing) {
-        const auto untilFrame = std::chrono::ceil<std::chrono::milliseconds>(beat_.next() - Clock::now());
+        // Up to the latest beat the saver's wait still reaches: a capped
+        // saver waits for its frame's time, and the beats before that one
+        // would only wake it to refuse the tick. An uncapped saver's short
+        // wait reaches at most the next beat, as before.
+        const Clock::time_point now = Clock::now();
+        Clock::time_point beat = beat_.next();
+        while (beat + beat_.period() <= now + wait) beat += beat_.period();
+        const auto untilFrame = std::chrono::ceil<std::chrono::milliseconds>(beat - now);
         wait = std::clamp(untilFrame, std::chrono::milliseconds(0), wait);
     }
     pollfd connection{ConnectionNumber(display_), POLLIN, 0};
