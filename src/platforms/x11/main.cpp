@@ -1,6 +1,7 @@
 // The Linux screen saver: the runtime a package is appended to. It reads the
 // package from its own file and runs it the way the Windows switches, or
 // XScreenSaver's conventions, ask, on an X display or a Wayland compositor.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -79,6 +80,13 @@ void printConfiguration(SettingsFolderStore& store) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The OpenGL driver allocates and frees its per-frame working memory on
+    // every frame. By default the C library gives the free top of the heap
+    // back to the system each time, and the next frame faults it in and has
+    // it cleared again: at a frame cap, where frames are far apart, that was
+    // most of the difference between 20 and 60 frames' CPU time. The heap
+    // keeps what it has up to this much instead.
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
     // The trace goes to standard output only when asked for: a saver's
     // standard output is usually nobody's.
     if (!std::getenv("VANTOLUX_TRACE")) Log::setConsole(nullptr);
