@@ -14,6 +14,7 @@
 #include "pack/PackCommand.h"
 #include "pack/gltf/TinyGltf.h"
 #include "scene/PackageWriter.h"
+#include "GltfTube.h"
 #include "support/GltfBuilder.h"
 
 using namespace vantolux;
@@ -35,7 +36,6 @@ test::GltfBuilder largeSkinnedTube() {
     test::GltfBuilder b;
     std::vector<float> positions, normals, uvs, weights;
     std::vector<uint8_t> joints;
-    std::vector<uint32_t> indices;
     for (int r = 0; r <= kAlong; ++r)
         for (int s = 0; s < kAround; ++s) {
             const float a = 6.2831853f * float(s) / kAround, y = float(kBones) * float(r) / kAlong;
@@ -47,12 +47,7 @@ test::GltfBuilder largeSkinnedTube() {
             joints.insert(joints.end(), {uint8_t(bone), uint8_t(std::min(bone + 1, kBones - 1)), 0, 0});
             weights.insert(weights.end(), {1 - blend, blend, 0, 0});
         }
-    for (int r = 0; r < kAlong; ++r)
-        for (int s = 0; s < kAround; ++s) {
-            const uint32_t a = uint32_t(r * kAround + s), c = uint32_t(r * kAround + (s + 1) % kAround);
-            indices.insert(indices.end(), {a, c, c + kAround, a, c + kAround, a + kAround});
-        }
-    const int indexAccessor = b.addAccessor(b.addView(indices.data(), indices.size() * 4), 5125, indices.size(), "SCALAR");
+    const int indexAccessor = bench::addTubeIndices(b, kAround, kAlong);
     const int mesh = b.addMesh({{{"attributes",
                                   {{"POSITION", b.addFloats(positions, "VEC3")},
                                    {"NORMAL", b.addFloats(normals, "VEC3")},

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "AlternatingRuns.h"
+#include "GltfTube.h"
 #include "support/GltfBuilder.h"
 
 extern char** environ;
@@ -35,12 +36,10 @@ constexpr int kAround = 400;  // quads around the tube
 std::vector<uint8_t> tube(int along) {
     vantolux::test::GltfBuilder b;
     std::vector<float> positions, normals, uvs;
-    std::vector<uint32_t> indices;
     const size_t vertices = size_t(along + 1) * kAround;
     positions.reserve(3 * vertices);
     normals.reserve(3 * vertices);
     uvs.reserve(2 * vertices);
-    indices.reserve(size_t(6) * kAround * size_t(along));
     for (int r = 0; r <= along; ++r)
         for (int s = 0; s < kAround; ++s) {
             const float a = 6.2831853f * float(s) / kAround, y = 0.01f * float(r);
@@ -48,12 +47,7 @@ std::vector<uint8_t> tube(int along) {
             normals.insert(normals.end(), {std::cos(a), 0, -std::sin(a)});
             uvs.insert(uvs.end(), {float(s) / kAround, float(r) / float(along)});
         }
-    for (int r = 0; r < along; ++r)
-        for (int s = 0; s < kAround; ++s) {
-            const uint32_t a = uint32_t(r * kAround + s), c = uint32_t(r * kAround + (s + 1) % kAround);
-            indices.insert(indices.end(), {a, c, c + kAround, a, c + kAround, a + kAround});
-        }
-    const int indexAccessor = b.addAccessor(b.addView(indices.data(), indices.size() * 4), 5125, indices.size(), "SCALAR");
+    const int indexAccessor = vantolux::bench::addTubeIndices(b, kAround, along);
     const int mesh = b.addMesh({{{"attributes",
                                   {{"POSITION", b.addFloats(positions, "VEC3")},
                                    {"NORMAL", b.addFloats(normals, "VEC3")},
