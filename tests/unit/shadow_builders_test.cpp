@@ -209,6 +209,32 @@ TEST_F(ShadowBuilders, SubMeshWithoutEdgesContributesOnlyItsCaps) {
     EXPECT_EQ(built().size(), 6 * facing);
 }
 
+// A sub-mesh built once and then given edges and an index that name what
+// does not exist: the builders find the change and make no side or cap of
+// them (rather than reading past the arrays).
+TEST_F(ShadowBuilders, EdgesAndIndicesDamagedAfterABuildMakeNothing) {
+    for (const bool directional : {false, true}) {
+        auto mesh = cube();
+        SubMesh& sub = mesh->subMeshes[0];
+        const Vec3 light(0.5f, 3.0f, 7.0f);
+        buildVolume(*mesh, directional, light, true, true, true);
+        const std::vector<Vec4> intact = built();
+        shadowVolumeBuffer().clear();
+
+        std::vector<Edge> edges = sub.edges;
+        edges.push_back(Edge{0, 60000, 1, 2});  // its second triangle does not exist
+        edges.push_back(Edge{1, 2, 3, 60000});  // nor does its second vertex
+        sub.edges = std::move(edges);
+        std::vector<uint16_t> indices = sub.indices;
+        indices.insert(indices.end(), {0, 1, 60000});  // a triangle past the vertices
+        sub.indices = std::move(indices);
+        mesh->computeFaceNormals();
+        buildVolume(*mesh, directional, light, true, true, true);
+        EXPECT_EQ(built(), intact) << (directional ? "directional" : "point");
+        shadowVolumeBuffer().clear();
+    }
+}
+
 using Point = std::tuple<float, float, float, float>;
 
 // Every directed edge of the triangles minus its reverse: all zero exactly
