@@ -54,7 +54,7 @@ class ReloadScheduleCases : public ::testing::TestWithParam<ScheduleCase> {};
 TEST_P(ReloadScheduleCases, ReloadsWhenTheChangeSettles) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "view-schedule";
     ReloadSchedule schedule(150ms, 15ms);
-    schedule.follow({folder / "scene.json", folder / "images" / "a.png"});
+    schedule.follow({folder / "scene.json", folder / "model.bin", folder / "images" / "a.png"});
     const auto start = ReloadSchedule::Clock::now();
     for (const ScheduleStep& step : GetParam().steps)
         schedule.note(FolderEvent{folder, step.name, step.finished}, start + std::chrono::milliseconds(step.at));
@@ -72,6 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ScheduleCase{"WrittenInPlaceWaitsForQuiet", {{"scene.json", false, 0}, {"scene.json", false, 100}}, 250},
                       ScheduleCase{"ClosedAfterWritingBringsItForward", {{"scene.json", false, 0}, {"scene.json", true, 20}}, 35},
                       ScheduleCase{"AWriteAfterARenamePushesBack", {{"scene.json", true, 0}, {"scene.json", false, 10}}, 160},
+                      ScheduleCase{"ARenameDoesNotCutShortAnotherFileStillBeingWritten",
+                                   {{"scene.json", false, 0}, {"model.bin", true, 20}}, 150},
+                      ScheduleCase{"EachFileSettlesOnItsOwn",
+                                   {{"model.bin", true, 0}, {"scene.json", false, 10}, {"scene.json", true, 30}}, 45},
                       ScheduleCase{"OtherNamesAreIgnored", {{"other.json", true, 0}, {".scene.json.tmp", false, 0}}, -1},
                       ScheduleCase{"FolderGoneReloads", {{"", false, 0}}, 150}),
     [](const auto& info) { return std::string(info.param.title); });
@@ -87,6 +91,21 @@ TEST(ReloadSchedule, FollowsFilesInEveryFolderTheyLieIn) {
     EXPECT_FALSE(schedule.pending());
     schedule.requestNow(now);
     EXPECT_TRUE(schedule.due(now));
+}
+
+// The kernel, not the text, decides which folder `link/..` is: the parent of
+// the link's target.
+TEST(ReloadSchedule, ResolvesFoldersAsTheKernelDoes) {
+    test::TempFile place("unused");
+    const std::filesystem::path base = std::filesystem::canonical(std::filesystem::path(place.path()).parent_path());
+    std::filesystem::create_directories(base / "real" / "deep");
+    std::filesystem::create_directories(base / "real" / "x");
+    std::filesystem::create_symlink(base / "real" / "deep", base / "link");
+    ReloadSchedule schedule(150ms, 15ms);
+    schedule.follow({base / "link" / ".." / "x" / "scene.json"});
+    EXPECT_EQ(schedule.folders(), std::set<std::filesystem::path>{base / "real" / "x"});
+    EXPECT_TRUE(schedule.note(FolderEvent{base / "real" / "x", "scene.json", true}, ReloadSchedule::Clock::now()));
+    EXPECT_FALSE(schedule.note(FolderEvent{base / "x", "scene.json", true}, ReloadSchedule::Clock::now()));
 }
 
 // --- the reload thread over a scripted watch --------------------------------
