@@ -140,6 +140,7 @@ private:
     WaylandOutput* pointerOutput_ = nullptr;
     intptr_t pointerAt_ = 0;    // where the pointer is, as a message's lParam
     bool leftHeld_ = false;
+    bool middleHeld_ = false;
     std::deque<Queued> queued_;
     std::vector<MonitorRect> reported_;  // the layout the shell last read
     std::string failure_;
