@@ -44,9 +44,9 @@ std::optional<int> runViewOnWayland(const ViewOptions& options) {
         std::signal(SIGTERM, requestClose);
         std::signal(SIGINT, requestClose);
         InotifyFolderWatch watch;
-        ViewPlatform platform{host, watch, 0,
-                              [&host](uintptr_t window, const std::string& title) { host.setTitle(window, title); },
-                              {}};
+        WindowActions actions{[&host](uintptr_t window, const std::string& title) { host.setTitle(window, title); },
+                              {}, {}};
+        ViewPlatform platform{host, watch, 0, actions, {}, {}};
         status = runView(options, platform, std::cout, std::cerr);
         if (!host.failure().empty()) {
             std::cerr << "vantolux-view: " << host.failure() << "\n";
