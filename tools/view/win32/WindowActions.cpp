@@ -9,7 +9,7 @@ namespace vantolux::view {
 
 namespace {
 // The captioned window's style and place, to go back to.
-WINDOWPLACEMENT captioned = {sizeof(WINDOWPLACEMENT)};
+WINDOWPLACEMENT captioned{};
 LONG_PTR captionedStyle = 0;
 } // namespace
 
@@ -17,7 +17,9 @@ void toggleFullScreen(uintptr_t handle) {
     const HWND window = reinterpret_cast<HWND>(handle);
     const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
     if (style & WS_OVERLAPPEDWINDOW) {
-        MONITORINFO monitor = {sizeof(MONITORINFO)};
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        captioned.length = sizeof captioned;
         if (!GetWindowPlacement(window, &captioned) ||
             !GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor))
             return;
