@@ -3,6 +3,7 @@
 // pointer and keys that drive it.
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <sstream>
 
 #include "base/WindowsMessages.h"
@@ -185,6 +186,12 @@ TEST(ViewSession, APausedFreeCameraDrawsThePausedFrame) {
 }
 
 TEST(ViewSession, StartsPausedAtTheFrameAskedForAndHomeAndEndGoToTheEnds) {
+    {
+        // Past the end: the last frame.
+        SessionFixture late(test::boxScene("[0, 1, 0]"), 500);
+        ASSERT_TRUE(late.session->present(view::loadViewScene(late.place.path(), {})));
+        EXPECT_EQ(late.session->frame(), 19u);
+    }
     SessionFixture f(movingBoxScene(), 7);
     ASSERT_TRUE(f.session->present(view::loadViewScene(f.place.path(), {})));
     EXPECT_TRUE(f.session->paused());
@@ -200,10 +207,6 @@ TEST(ViewSession, StartsPausedAtTheFrameAskedForAndHomeAndEndGoToTheEnds) {
     f.session->press(view::ViewKey::kPause, 64, 48);
     f.session->press(view::ViewKey::kHome, 64, 48);
     EXPECT_TRUE(f.session->freeCamera());
-    // Past the end: the last frame.
-    SessionFixture late(test::boxScene("[0, 1, 0]"), 500);
-    ASSERT_TRUE(late.session->present(view::loadViewScene(late.place.path(), {})));
-    EXPECT_EQ(late.session->frame(), 19u);
 }
 
 TEST(ViewSession, KeypadViewsTurnTheFreeCameraOn) {

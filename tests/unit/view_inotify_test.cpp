@@ -100,8 +100,11 @@ TEST(InotifyFolderWatch, FoldersOnANetworkFileSystemArePolledAndSaidOnce) {
     std::vector<FolderEvent> all;
     EXPECT_TRUE(seen(watch, [&](const FolderEvent& e) { return e.folder == remote && e.name == "scene.json"; }, &all));
     // Seen by polling, not by inotify: never as a finished rename.
-    for (const FolderEvent& e : all)
-        if (e.folder == remote) EXPECT_FALSE(e.finished);
+    for (const FolderEvent& e : all) {
+        if (e.folder == remote) {
+            EXPECT_FALSE(e.finished);
+        }
+    }
     // A file unchanged gives nothing at the next check.
     all.clear();
     seen(watch, [](const FolderEvent&) { return false; }, &all, 1300ms);

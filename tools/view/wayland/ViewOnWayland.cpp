@@ -45,7 +45,7 @@ std::optional<int> runViewOnWayland(const ViewOptions& options) {
         std::signal(SIGINT, requestClose);
         InotifyFolderWatch watch;
         WindowActions actions{[&host](uintptr_t window, const std::string& title) { host.setTitle(window, title); },
-                              {}, {}};
+                              [&host](uintptr_t window) { host.toggleFullScreen(window); }, {}};
         ViewPlatform platform{host, watch, 0, actions, {}, {}};
         status = runView(options, platform, std::cout, std::cerr);
         if (!host.failure().empty()) {
