@@ -199,7 +199,7 @@ TEST(Reloader, ALoadRunningAtTheEndIsAbandonedNotWaitedFor) {
     struct Gate {
         std::mutex mutex;
         std::condition_variable changed;
-        bool entered = false, open = false, left = false;
+        bool entered = false, open = false;
     };
     const auto gate = std::make_shared<Gate>();
     test::ScriptedWatch watch;
@@ -218,14 +218,26 @@ TEST(Reloader, ALoadRunningAtTheEndIsAbandonedNotWaitedFor) {
         ASSERT_TRUE(gate->changed.wait_for(lock, 5s, [&] { return gate->entered; }));
     }
     EXPECT_TRUE(reloader->loading());
+    const auto open = [gate] {
+        {
+            std::lock_guard<std::mutex> lock(gate->mutex);
+            gate->open = true;
+        }
+        gate->changed.notify_all();
+    };
+    // Were the end to wait for the load, it would wait this long.
+    std::thread late([gate, open] {
+        {
+            std::unique_lock<std::mutex> lock(gate->mutex);
+            gate->changed.wait_for(lock, 3s, [&] { return gate->open; });
+        }
+        open();
+    });
     const auto start = std::chrono::steady_clock::now();
     reloader.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
-    {
-        std::lock_guard<std::mutex> lock(gate->mutex);
-        gate->open = true;
-    }
-    gate->changed.notify_all();
+    open();
+    late.join();
     // The abandoned load ends on its own; under the sanitizers any touch of
     // the gone Reloader or watch shows here.
     std::this_thread::sleep_for(200ms);
