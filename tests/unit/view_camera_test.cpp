@@ -183,6 +183,12 @@ TEST(ViewSession, APausedFreeCameraDrawsThePausedFrame) {
     f.session->draw();
     EXPECT_EQ(f.session->frame(), 5u);
     EXPECT_GT(f.context.pixel(32, 24).g, 20) << "the box went back to frame 0's place";
+    // Framing everything frames what the paused frame shows.
+    f.session->zoom(-20);
+    f.session->frameAll();
+    f.session->draw();
+    EXPECT_EQ(f.session->frame(), 5u);
+    EXPECT_GT(f.context.pixel(32, 24).g, 20) << "framed where the box stands at frame 0";
 }
 
 TEST(ViewSession, StartsPausedAtTheFrameAskedForAndHomeAndEndGoToTheEnds) {

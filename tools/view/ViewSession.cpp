@@ -34,6 +34,40 @@ constexpr uint32_t kVkNumpad3 = 0x63;
 constexpr uint32_t kVkNumpad7 = 0x67;
 constexpr uint32_t kVkF11 = 0x7A;
 
+// Each drawn model as a sphere at `frame`; false for a model without a box.
+bool modelSphere(const SceneTables& s, const Model& model, Vec3& centre, float& reach) {
+    if (model.geometry < 0 || size_t(model.geometry) >= s.geometries.size()) return false;
+    const Box& own = s.geometries[size_t(model.geometry)]->boundingBox;
+    if (!(own.minimum.x <= own.maximum.x)) return false;
+    const Vec3 middle = (own.minimum + own.maximum) * 0.5f;
+    const Matrix& world = model.worldMatrix;
+    const float scale = std::max({glm::length(Vec3(world[0])), glm::length(Vec3(world[1])), glm::length(Vec3(world[2]))});
+    centre = transformPoint(world, middle);
+    reach = glm::length(own.maximum - middle) * scale;
+    return true;
+}
+
+// A sphere around what is drawn at `frame`: sceneBounds measures frame 0's
+// pose, which an animation may have left far behind.
+SceneBounds shownBounds(uint32_t frame) {
+    setSceneFrame(frame);
+    const SceneTables& s = scene();
+    Box box;
+    Vec3 centre;
+    float reach = 0.0f;
+    for (const Model* model : s.renderableModels)
+        if (modelSphere(s, *model, centre, reach)) {
+            box.include(centre - Vec3(reach));
+            box.include(centre + Vec3(reach));
+        }
+    if (!(box.minimum.x <= box.maximum.x)) return sceneBounds();
+    SceneBounds bounds{(box.minimum + box.maximum) * 0.5f, 0.0f};
+    for (const Model* model : s.renderableModels)
+        if (modelSphere(s, *model, centre, reach))
+            bounds.radius = std::max(bounds.radius, glm::length(centre - bounds.centre) + reach);
+    return bounds;
+}
+
 std::string firstLine(const std::string& text) {
     const size_t end = text.find('\n');
     return end == std::string::npos ? text : text.substr(0, end);
@@ -216,7 +250,7 @@ void ViewSession::zoom(int steps) {
 void ViewSession::frameAll() {
     if (!hasScene()) return;
     startOrbit();
-    orbit_ = frameSphere(sceneBounds(), orbit_);
+    orbit_ = frameSphere(shownBounds(frame()), orbit_);
     showOrbit();
 }
 
