@@ -9,6 +9,7 @@
 #include "base/WindowsMessages.h"
 #include "pack/PackCommand.h"
 #include "platforms/x11/X11EventMessages.h"
+#include "support/GltfBuilder.h"
 #include "support/HeadlessContext.h"
 #include "themes/Theme.h"
 #include "support/TestSupport.h"
@@ -291,6 +292,42 @@ TEST(ViewSession, StepsPausesAndFramesEverythingWithTheFreeCamera) {
     session.press(view::ViewKey::kTheme, 64, 48);
     EXPECT_EQ(currentTheme(), nullptr);
     EXPECT_EQ(settingsRoot().find("Theme"), nullptr);  // the theme's defaults went with it
+    session.release();
+}
+
+// A glTF file's animations, one after the other: each load is told the next
+// with --animation, and the title names the one playing.
+TEST(ViewSession, TheNextAnimationKeyCyclesThroughTheFilesAnimations) {
+    test::SceneGuard guard;
+    test::TempFile place("clips.glb");
+    test::GltfBuilder b;
+    const int mesh = b.addSquareMesh();
+    b.addNode({{"mesh", mesh}});
+    b.addChannel(0, "translation", {0, 1}, {0, 0, 0, 1, 0, 0});
+    nlohmann::json unnamed = b.doc["animations"][0];
+    unnamed.erase("name");
+    b.doc["animations"].push_back(unnamed);
+    test::writeFile(place.path(), b.glb());
+    test::HeadlessContext context(64, 48);
+    view::ViewOptions options;
+    options.file = place.path();
+    std::ostringstream out, err;
+    view::ViewSession session(options, out, err);
+    view::ViewLoad load(place.path(), {});
+    ASSERT_TRUE(session.present(load()));
+    EXPECT_EQ(session.title(30).find(" - animation"), std::string::npos);
+    const std::pair<const char*, const char*> steps[] = {{"0", "Take"}, {"1", "1"}, {"0", "Take"}};
+    for (const auto& [next, name] : steps) {
+        ASSERT_EQ(session.nextAnimation(), std::optional<std::string>(next));
+        load.setAnimation(next);
+        ASSERT_TRUE(session.present(load())) << err.str();
+        EXPECT_NE(session.title(30).find(std::string(" - animation ") + name), std::string::npos) << session.title(30);
+    }
+    // A scene without animations to choose from: the key does nothing.
+    test::TempFile json("scene.json");
+    writeText(json.path(), boxScene("[1, 0, 0]"));
+    ASSERT_TRUE(session.present(view::loadViewScene(json.path(), {})));
+    EXPECT_FALSE(session.nextAnimation());
     session.release();
 }
 
