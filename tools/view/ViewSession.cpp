@@ -34,7 +34,7 @@ constexpr uint32_t kVkNumpad3 = 0x63;
 constexpr uint32_t kVkNumpad7 = 0x67;
 constexpr uint32_t kVkF11 = 0x7A;
 
-// Each drawn model as a sphere at `frame`; false for a model without a box.
+// A drawn model as a sphere where it stands now; false for one without a box.
 bool modelSphere(const SceneTables& s, const Model& model, Vec3& centre, float& reach) {
     if (model.geometry < 0 || size_t(model.geometry) >= s.geometries.size()) return false;
     const Box& own = s.geometries[size_t(model.geometry)]->boundingBox;
@@ -192,8 +192,8 @@ void ViewSession::startOrbit() {
     if (orbitSet_) return;
     // From where the picture on screen is seen, so turning on the free
     // camera changes nothing until it moves.
+    const SceneBounds bounds = shownBounds(frame());
     const SceneTables& s = scene();
-    const SceneBounds bounds = sceneBounds();
     const int32_t shown = s.currentCamera >= 0 && size_t(s.currentCamera) < s.cameras.size() ? s.currentCamera : 0;
     orbit_ = s.cameras.empty() ? frameSphere(bounds, Orbit{})
                                : orbitFromCamera(s.cameras[size_t(shown)]->stateAt(frame()), bounds);
