@@ -2,15 +2,18 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 namespace vantolux {
 
 namespace {
 
+// The file and the console are shared; a line is written whole under the
+// lock, so lines of two threads never mix.
 struct LogState {
+    std::mutex mutex;
     std::FILE* file = nullptr;
-    std::vector<uint32_t> indents;
     std::FILE* console = stdout;
 };
 
@@ -19,22 +22,36 @@ LogState& state() {
     return s;
 }
 
+// Nesting belongs to the thread that opened the scope: a loader thread's
+// texture scopes and the drawing thread's resize scopes each indent their
+// own lines and never pop the other's.
+std::vector<uint32_t>& indents() {
+    thread_local std::vector<uint32_t> stack;
+    return stack;
+}
+
 } // namespace
 
 void Log::open(const char* fileName) {
     LogState& s = state();
+    const std::lock_guard<std::mutex> lock(s.mutex);
     if (s.file) std::fclose(s.file);
     s.file = std::fopen(fileName, "wb");
 }
 
 void Log::close() {
     LogState& s = state();
+    const std::lock_guard<std::mutex> lock(s.mutex);
     if (!s.file) return;
     std::fclose(s.file);
     s.file = nullptr;
 }
 
-bool Log::isOpen() { return state().file != nullptr; }
+bool Log::isOpen() {
+    LogState& s = state();
+    const std::lock_guard<std::mutex> lock(s.mutex);
+    return s.file != nullptr;
+}
 
 void Log::message(const char* format, ...) {
     char buffer[kBufferSize];
@@ -43,8 +60,9 @@ void Log::message(const char* format, ...) {
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
 
-    LogState& s = state();
     const uint32_t d = depth();
+    LogState& s = state();
+    const std::lock_guard<std::mutex> lock(s.mutex);
     for (uint32_t i = 0; i < d; ++i) {
         if (s.file) std::fputc('\t', s.file);
         if (s.console) std::fputc('\t', s.console);
@@ -56,30 +74,27 @@ void Log::message(const char* format, ...) {
     if (s.console) std::fprintf(s.console, "%s\r\n", buffer);
 }
 
-void Log::pushIndent(uint32_t depth) {
-    LogState& s = state();
-    s.indents.push_back(depth != 0 ? depth : Log::depth() + 1);
-}
+void Log::pushIndent(uint32_t depth) { indents().push_back(depth != 0 ? depth : Log::depth() + 1); }
 
 void Log::popIndent() {
-    LogState& s = state();
-    if (s.indents.empty()) {
+    if (indents().empty()) {
         message("Log::popIndent() - Error no indent level to pop");
         return;
     }
-    s.indents.pop_back();
+    indents().pop_back();
 }
 
-uint32_t Log::depth() {
-    const LogState& s = state();
-    return s.indents.empty() ? 0 : s.indents.back();
-}
+uint32_t Log::depth() { return indents().empty() ? 0 : indents().back(); }
 
-void Log::setConsole(std::FILE* console) { state().console = console; }
+void Log::setConsole(std::FILE* console) {
+    LogState& s = state();
+    const std::lock_guard<std::mutex> lock(s.mutex);
+    s.console = console;
+}
 
 void Log::reset() {
     close();
-    state().indents.clear();
+    indents().clear();
 }
 
 } // namespace vantolux

@@ -47,8 +47,11 @@ constexpr uint32_t kWmLButtonUp = 0x0202;
 constexpr uint32_t kWmLButtonDblClk = 0x0203;
 constexpr uint32_t kWmRButtonDown = 0x0204;
 constexpr uint32_t kWmMButtonDown = 0x0207;
+constexpr uint32_t kWmMButtonUp = 0x0208;
 constexpr uint32_t kWmMouseWheel = 0x020A;
 constexpr uint32_t kWmParentNotify = 0x0210;
+// wParam: a handle the platform reads the dropped files' names from.
+constexpr uint32_t kWmDropFiles = 0x0233;
 constexpr uint32_t kWmPowerBroadcast = 0x0218;
 constexpr uint32_t kWmUser = 0x0400;
 constexpr uint32_t kWmApp = 0x8000;
@@ -95,9 +98,15 @@ constexpr uint32_t highWord(intptr_t lParam) { return (uint32_t(uintptr_t(lParam
 constexpr intptr_t makePointParam(uint32_t low, uint32_t high) {
     return intptr_t((high & 0xFFFFu) << 16 | (low & 0xFFFFu));
 }
+// A pointer's x and y in a mouse message's lParam are signed words: left of
+// or above the window (a drag held past its edge) they are negative.
+constexpr int pointX(intptr_t lParam) { return int16_t(uint16_t(lowWord(lParam))); }
+constexpr int pointY(intptr_t lParam) { return int16_t(uint16_t(highWord(lParam))); }
 
-// wParam of WM_MOUSEMOVE with the left button held.
+// wParam of WM_MOUSEMOVE with the left button, Shift or the middle button held.
 constexpr uint32_t kMkLButton = 0x0001;
+constexpr uint32_t kMkShift = 0x0004;
+constexpr uint32_t kMkMButton = 0x0010;
 // One notch of the wheel; wParam of WM_MOUSEWHEEL has the turn as a signed
 // word in its high half (positive: away from the user).
 constexpr int kWheelDelta = 120;

@@ -38,6 +38,11 @@ SceneBounds sceneBounds() {
             box.include(transformPoint(model->worldMatrix, p));
         }
     }
+    // The scene frame stays as it is, and so must the models: left at frame
+    // 0 they would show its pose until the frame changed.
+    if (s.sceneFrame != kNoFrame)
+        for (auto& model : s.models)
+            if (model) model->update(s.sceneFrame);
     const Vec3 centre = (box.minimum + box.maximum) * 0.5f;
     return {centre, glm::length(box.maximum - centre)};
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "base/Log.h"
 #include "support/TestSupport.h"
@@ -112,4 +113,43 @@ TEST_F(LogTest, ReopeningTruncatesTheFile) {
     Log::message("second");
     Log::close();
     EXPECT_EQ(logFile(), "second\r\n");
+}
+
+// A loading thread opens scopes while the drawing thread opens its own (a
+// resize, a theme change): each thread's lines are indented by its own scopes
+// alone, and every line reaches the console whole.
+TEST_F(LogTest, ThreadsNestTheirOwnScopesAndWriteWholeLines) {
+    constexpr int kRounds = 2000;
+    const auto nest = [](const char* name, bool& kept) {
+        kept = true;
+        for (int i = 0; i < kRounds; ++i) {
+            LogScope outer("%s", name);
+            {
+                LogScope inner("%s", name);
+                kept = kept && Log::depth() == 2;
+                Log::message("%s", name);
+            }
+            kept = kept && Log::depth() == 1;
+        }
+        kept = kept && Log::depth() == 0;
+    };
+    bool loaderKept = false, drawerKept = false;
+    std::thread loader(nest, "loader", std::ref(loaderKept));
+    nest("drawer", drawerKept);
+    loader.join();
+    EXPECT_TRUE(loaderKept);
+    EXPECT_TRUE(drawerKept);
+    const std::string text = console();
+    size_t lines = 0;
+    for (size_t at = 0; at < text.size(); ++lines) {
+        const size_t end = text.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos);
+        const std::string line = text.substr(at, end - at);
+        const size_t tabs = line.find_first_not_of('\t');
+        ASSERT_NE(tabs, std::string::npos) << line;
+        const std::string name = line.substr(tabs);
+        ASSERT_TRUE(name == "loader" || name == "drawer") << line;
+        at = end + 2;
+    }
+    EXPECT_EQ(lines, size_t(2 * 3 * kRounds));
 }

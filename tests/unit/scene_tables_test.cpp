@@ -117,7 +117,7 @@ TEST(SceneTables, RenderableModelsAreThoseWithGeometryInTableOrder) {
     EXPECT_EQ(scene().renderableModels[1], scene().models[2].get());
 }
 
-TEST(SceneTables, SceneBoundsTransformTheGeometryBoxAtFrameZero) {
+TEST(SceneTables, SceneBoundsTransformTheGeometryBoxAtFrameZeroAndLeaveTheModelsAtTheSceneFrame) {
     SceneGuard guard;
     auto geometry = std::make_unique<Geometry>();
     geometry->boundingBox = {Vec3(-1, -1, -1), Vec3(1, 1, 1)};
@@ -128,6 +128,9 @@ TEST(SceneTables, SceneBoundsTransformTheGeometryBoxAtFrameZero) {
     EXPECT_EQ(bounds.centre, Vec3(10, 0, 0));
     EXPECT_NEAR(bounds.radius, std::sqrt(3.0f), 1e-5f);
     EXPECT_EQ(scene().sceneFrame, 3u);  // left as it was
+    // and so is the model: the next frame 3 draws frame 3's pose.
+    setSceneFrame(3);
+    EXPECT_EQ(scene().models[0]->worldMatrix[3], Vec4(99, 0, 0, 1));
 }
 
 TEST(SceneTables, ClearSceneEmptiesEverythingAndIsSafeOnEmptyTables) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "support/TestSupport.h"
 #include "support/ViewFixtures.h"
@@ -166,6 +167,80 @@ TEST(Reloader, AFileReplacedWhileItIsReadIsReadAgain) {
     const std::optional<view::LoadedScene> latest = reloader.take();
     ASSERT_TRUE(latest);
     EXPECT_EQ(latest->error, "load 2");
+}
+
+// A load names a folder for the first time; a file there written after the
+// load read it (before any watch could see it) is loaded again.
+TEST(Reloader, AFileChangedBeforeItsFolderWasWatchedIsReadAgain) {
+    test::TempFile place("scene.json");
+    const std::filesystem::path images = std::filesystem::path(place.path()).parent_path() / "images";
+    std::filesystem::create_directories(images);
+    const std::filesystem::path image = images / "wall.png";
+    test::writeText(image, "old");
+    test::ScriptedWatch watch;
+    std::atomic<int> loads{0};
+    view::Reloader reloader(watch, [&] {
+        view::LoadedScene loaded;
+        loaded.files = {place.path(), image};
+        // The first load reads the image, then the editor saves it again.
+        if (++loads == 1) test::writeText(image, "new");
+        return loaded;
+    }, {place.path()}, 30ms, 5ms);
+    reloader.requestReload();
+    ASSERT_TRUE(test::waitFor([&] { return reloader.loadsFinished() >= 2; })) << "the change before the watch was lost";
+    // and only once: the second load found nothing new.
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(loads, 2);
+}
+
+// The window closes while a load runs: the Reloader goes at once, and the
+// load finishing later touches nothing that went with it.
+TEST(Reloader, ALoadRunningAtTheEndIsAbandonedNotWaitedFor) {
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool entered = false, open = false;
+    };
+    const auto gate = std::make_shared<Gate>();
+    test::ScriptedWatch watch;
+    auto reloader = std::make_unique<view::Reloader>(watch, [gate] {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        gate->entered = true;
+        gate->changed.notify_all();
+        gate->changed.wait(lock, [&] { return gate->open; });
+        view::LoadedScene loaded;
+        loaded.files = {"/work/scene/scene.json"};
+        return loaded;
+    }, std::vector<std::filesystem::path>{"/work/scene/scene.json"});
+    reloader->requestReload();
+    {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        ASSERT_TRUE(gate->changed.wait_for(lock, 5s, [&] { return gate->entered; }));
+    }
+    EXPECT_TRUE(reloader->loading());
+    const auto open = [gate] {
+        {
+            std::lock_guard<std::mutex> lock(gate->mutex);
+            gate->open = true;
+        }
+        gate->changed.notify_all();
+    };
+    // Were the end to wait for the load, it would wait this long.
+    std::thread late([gate, open] {
+        {
+            std::unique_lock<std::mutex> lock(gate->mutex);
+            gate->changed.wait_for(lock, 3s, [&] { return gate->open; });
+        }
+        open();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    reloader.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    open();
+    late.join();
+    // The abandoned load ends on its own; under the sanitizers any touch of
+    // the gone Reloader or watch shows here.
+    std::this_thread::sleep_for(200ms);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "base/WindowsMessages.h"
 #include "pack/PackCommand.h"
 #include "platforms/x11/X11EventMessages.h"
+#include "support/GltfBuilder.h"
 #include "support/HeadlessContext.h"
 #include "themes/Theme.h"
 #include "support/TestSupport.h"
@@ -54,7 +55,7 @@ class ReloadScheduleCases : public ::testing::TestWithParam<ScheduleCase> {};
 TEST_P(ReloadScheduleCases, ReloadsWhenTheChangeSettles) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "view-schedule";
     ReloadSchedule schedule(150ms, 15ms);
-    schedule.follow({folder / "scene.json", folder / "images" / "a.png"});
+    schedule.follow({folder / "scene.json", folder / "model.bin", folder / "images" / "a.png"});
     const auto start = ReloadSchedule::Clock::now();
     for (const ScheduleStep& step : GetParam().steps)
         schedule.note(FolderEvent{folder, step.name, step.finished}, start + std::chrono::milliseconds(step.at));
@@ -72,6 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ScheduleCase{"WrittenInPlaceWaitsForQuiet", {{"scene.json", false, 0}, {"scene.json", false, 100}}, 250},
                       ScheduleCase{"ClosedAfterWritingBringsItForward", {{"scene.json", false, 0}, {"scene.json", true, 20}}, 35},
                       ScheduleCase{"AWriteAfterARenamePushesBack", {{"scene.json", true, 0}, {"scene.json", false, 10}}, 160},
+                      ScheduleCase{"ARenameDoesNotCutShortAnotherFileStillBeingWritten",
+                                   {{"scene.json", false, 0}, {"model.bin", true, 20}}, 150},
+                      ScheduleCase{"EachFileSettlesOnItsOwn",
+                                   {{"model.bin", true, 0}, {"scene.json", false, 10}, {"scene.json", true, 30}}, 45},
                       ScheduleCase{"OtherNamesAreIgnored", {{"other.json", true, 0}, {".scene.json.tmp", false, 0}}, -1},
                       ScheduleCase{"FolderGoneReloads", {{"", false, 0}}, 150}),
     [](const auto& info) { return std::string(info.param.title); });
@@ -87,6 +92,21 @@ TEST(ReloadSchedule, FollowsFilesInEveryFolderTheyLieIn) {
     EXPECT_FALSE(schedule.pending());
     schedule.requestNow(now);
     EXPECT_TRUE(schedule.due(now));
+}
+
+// The kernel, not the text, decides which folder `link/..` is: the parent of
+// the link's target.
+TEST(ReloadSchedule, ResolvesFoldersAsTheKernelDoes) {
+    test::TempFile place("unused");
+    const std::filesystem::path base = std::filesystem::canonical(std::filesystem::path(place.path()).parent_path());
+    std::filesystem::create_directories(base / "real" / "deep");
+    std::filesystem::create_directories(base / "real" / "x");
+    std::filesystem::create_symlink(base / "real" / "deep", base / "link");
+    ReloadSchedule schedule(150ms, 15ms);
+    schedule.follow({base / "link" / ".." / "x" / "scene.json"});
+    EXPECT_EQ(schedule.folders(), std::set<std::filesystem::path>{base / "real" / "x"});
+    EXPECT_TRUE(schedule.note(FolderEvent{base / "real" / "x", "scene.json", true}, ReloadSchedule::Clock::now()));
+    EXPECT_FALSE(schedule.note(FolderEvent{base / "x", "scene.json", true}, ReloadSchedule::Clock::now()));
 }
 
 // --- the reload thread over a scripted watch --------------------------------
@@ -272,6 +292,42 @@ TEST(ViewSession, StepsPausesAndFramesEverythingWithTheFreeCamera) {
     session.press(view::ViewKey::kTheme, 64, 48);
     EXPECT_EQ(currentTheme(), nullptr);
     EXPECT_EQ(settingsRoot().find("Theme"), nullptr);  // the theme's defaults went with it
+    session.release();
+}
+
+// A glTF file's animations, one after the other: each load is told the next
+// with --animation, and the title names the one playing.
+TEST(ViewSession, TheNextAnimationKeyCyclesThroughTheFilesAnimations) {
+    test::SceneGuard guard;
+    test::TempFile place("clips.glb");
+    test::GltfBuilder b;
+    const int mesh = b.addSquareMesh();
+    b.addNode({{"mesh", mesh}});
+    b.addChannel(0, "translation", {0, 1}, {0, 0, 0, 1, 0, 0});
+    nlohmann::json unnamed = b.doc["animations"][0];
+    unnamed.erase("name");
+    b.doc["animations"].push_back(unnamed);
+    test::writeFile(place.path(), b.glb());
+    test::HeadlessContext context(64, 48);
+    view::ViewOptions options;
+    options.file = place.path();
+    std::ostringstream out, err;
+    view::ViewSession session(options, out, err);
+    view::ViewLoad load(place.path(), {});
+    ASSERT_TRUE(session.present(load()));
+    EXPECT_EQ(session.title(30).find(" - animation"), std::string::npos);
+    const std::pair<const char*, const char*> steps[] = {{"0", "Take"}, {"1", "1"}, {"0", "Take"}};
+    for (const auto& [next, name] : steps) {
+        ASSERT_EQ(session.nextAnimation(), std::optional<std::string>(next));
+        load.setAnimation(next);
+        ASSERT_TRUE(session.present(load())) << err.str();
+        EXPECT_NE(session.title(30).find(std::string(" - animation ") + name), std::string::npos) << session.title(30);
+    }
+    // A scene without animations to choose from: the key does nothing.
+    test::TempFile json("scene.json");
+    writeText(json.path(), boxScene("[1, 0, 0]"));
+    ASSERT_TRUE(session.present(view::loadViewScene(json.path(), {})));
+    EXPECT_FALSE(session.nextAnimation());
     session.release();
 }
 

@@ -8,10 +8,16 @@ namespace vantolux::view {
 
 namespace {
 
-std::filesystem::path normalised(const std::filesystem::path& file) {
+// The folder as the kernel resolves it (symbolic links followed, so `link/..`
+// is the parent of the link's target, not the folder beside the link), the
+// name kept as it is: a file that is itself a link is watched where it lies.
+std::filesystem::path resolved(const std::filesystem::path& file) {
     std::error_code error;
     std::filesystem::path absolute = std::filesystem::absolute(file, error);
-    return (error ? file : absolute).lexically_normal();
+    if (error) absolute = file;
+    std::filesystem::path folder = std::filesystem::weakly_canonical(absolute.parent_path(), error);
+    if (error) folder = absolute.parent_path().lexically_normal();
+    return folder / absolute.filename();
 }
 
 } // namespace
@@ -23,36 +29,51 @@ void ReloadSchedule::follow(const std::vector<std::filesystem::path>& files) {
     files_.clear();
     folders_.clear();
     for (const std::filesystem::path& file : files) {
-        const std::filesystem::path path = normalised(file);
+        const std::filesystem::path path = resolved(file);
         files_.insert(path);
         folders_.insert(path.parent_path());
     }
 }
 
 bool ReloadSchedule::note(const FolderEvent& event, Clock::time_point now) {
-    const std::filesystem::path folder = normalised(event.folder);
-    const bool concerns = event.name.empty() ? folders_.count(folder) > 0 : files_.count(folder / pack::utf8Path(event.name)) > 0;
-    if (!concerns) return false;
-    if (event.finished) {
-        // A finished file never delays a reload already due sooner.
-        deadline_ = pending_ ? std::min(deadline_, now + settle_) : now + settle_;
+    // Events name the folders handed to the watch, which are resolved already.
+    const std::filesystem::path folder = event.folder.lexically_normal();
+    std::filesystem::path changed = folder;
+    if (event.name.empty()) {
+        if (!folders_.count(folder)) return false;
     } else {
-        // A change that may still be under way pushes the reload back.
-        deadline_ = pending_ ? std::max(deadline_, now + quiet_) : now + quiet_;
+        changed /= pack::utf8Path(event.name);
+        if (!files_.count(changed)) return false;
     }
-    pending_ = true;
+    // Each file keeps its own deadline: a file renamed into place must not cut
+    // short the quiet time of another still being written.
+    auto [entry, added] = deadlines_.try_emplace(changed, now);
+    if (event.finished) {
+        // A finished file never delays its own reload already due sooner.
+        entry->second = added ? now + settle_ : std::min(entry->second, now + settle_);
+    } else {
+        // A change that may still be under way pushes its reload back.
+        entry->second = added ? now + quiet_ : std::max(entry->second, now + quiet_);
+    }
     return true;
 }
 
 void ReloadSchedule::requestNow(Clock::time_point now) {
-    pending_ = true;
-    deadline_ = now;
+    deadlines_.clear();
+    deadlines_[{}] = now;
+}
+
+ReloadSchedule::Clock::time_point ReloadSchedule::deadline() const {
+    Clock::time_point latest = Clock::time_point::min();
+    for (const auto& [path, at] : deadlines_) latest = std::max(latest, at);
+    return latest;
 }
 
 std::chrono::milliseconds ReloadSchedule::wait(Clock::time_point now, std::chrono::milliseconds idle) const {
-    if (!pending_) return idle;
-    if (now >= deadline_) return std::chrono::milliseconds(0);
-    return std::chrono::ceil<std::chrono::milliseconds>(deadline_ - now);
+    if (!pending()) return idle;
+    const Clock::time_point at = deadline();
+    if (now >= at) return std::chrono::milliseconds(0);
+    return std::chrono::ceil<std::chrono::milliseconds>(at - now);
 }
 
 } // namespace vantolux::view

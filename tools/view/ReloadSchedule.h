@@ -4,6 +4,7 @@
 // times, so it is tested without a file system or a clock.
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -20,7 +21,8 @@ public:
     // (a rename or a close after writing), for its companions to land too.
     ReloadSchedule(std::chrono::milliseconds quiet, std::chrono::milliseconds settle);
 
-    // The files to follow from now on (relative ones from the working folder).
+    // The files to follow from now on (relative ones from the working folder;
+    // their folders as the kernel resolves them).
     void follow(const std::vector<std::filesystem::path>& files);
     const std::set<std::filesystem::path>& folders() const { return folders_; }
 
@@ -30,20 +32,26 @@ public:
     // A reload asked for by hand: due at once.
     void requestNow(Clock::time_point now);
 
-    bool pending() const { return pending_; }
-    bool due(Clock::time_point now) const { return pending_ && now >= deadline_; }
+    bool pending() const { return !deadlines_.empty(); }
+    // Due once every changed file has settled.
+    bool due(Clock::time_point now) const { return pending() && now >= deadline(); }
     // How long until due (zero when due); `idle` when nothing is pending.
     std::chrono::milliseconds wait(Clock::time_point now, std::chrono::milliseconds idle) const;
     // The load starts: what comes after this asks for another.
-    void start() { pending_ = false; }
+    void start() { deadlines_.clear(); }
+
+    const std::set<std::filesystem::path>& files() const { return files_; }
 
 private:
+    Clock::time_point deadline() const;
+
     std::chrono::milliseconds quiet_;
     std::chrono::milliseconds settle_;
     std::set<std::filesystem::path> files_;
     std::set<std::filesystem::path> folders_;
-    bool pending_ = false;
-    Clock::time_point deadline_;
+    // When each changed file (or folder, for an event about the folder
+    // itself) has settled; empty path: a reload asked for by hand.
+    std::map<std::filesystem::path, Clock::time_point> deadlines_;
 };
 
 } // namespace vantolux::view

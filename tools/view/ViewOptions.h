@@ -15,6 +15,7 @@ struct ViewOptions {
     uint32_t height = 600;
     std::optional<int32_t> camera;
     bool theme = false;  // the package's theme plays instead of the scene's animation
+    std::optional<uint32_t> frame;  // start paused at this frame
     std::vector<std::pair<std::string, int32_t>> settings;  // written after the package's own
     std::vector<std::pair<std::string, std::string>> gltfOptions;  // vantolux-pack's glTF options
     bool help = false;

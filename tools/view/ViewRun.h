@@ -10,6 +10,7 @@
 #include "seams/WindowHost.h"
 #include "view/FolderWatch.h"
 #include "view/ViewOptions.h"
+#include "view/ViewWindow.h"
 
 namespace vantolux::view {
 
@@ -17,10 +18,12 @@ struct ViewPlatform {
     WindowHost& host;
     FolderWatch& watch;
     uintptr_t desktop;  // the parent of the view's top-level window
-    std::function<void(uintptr_t window, const std::string& title)> setTitle;
+    WindowActions actions;
     // Makes the view's window where a child of `desktop` is no top-level
     // window (Windows); unset, the host's child of `desktop` is the window.
     std::function<uintptr_t(uint32_t width, uint32_t height, WindowProcedure& procedure)> createWindow;
+    // Called once the window is made (accepting dropped files, say).
+    std::function<void(uintptr_t window)> windowMade;
 };
 
 // Reads the arguments; returns an exit status when the run ends here (help,
@@ -29,7 +32,9 @@ std::optional<int> readViewArguments(const std::vector<std::string>& arguments, 
                                      std::ostream& out, std::ostream& err);
 
 // Loads FILE, opens the window, plays and follows edits until it is closed.
-// The platform's GL seams are set already. Returns the exit status.
+// The platform's GL seams are set already. Returns the exit status; a load
+// still running when the window closes is not waited for: the process ends
+// here.
 int runView(const ViewOptions& options, ViewPlatform& platform, std::ostream& out, std::ostream& err);
 
 } // namespace vantolux::view

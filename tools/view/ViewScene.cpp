@@ -1,5 +1,6 @@
 #include "view/ViewScene.h"
 
+#include <cstdlib>
 #include <exception>
 
 #include "base/PackageError.h"
@@ -13,10 +14,19 @@
 #include "pack/install/InstallFiles.h"
 #include "scene/PackageValidation.h"
 #include "settings/SettingsNode.h"
+#include "view/GltfAnimations.h"
 
 namespace vantolux::view {
 
 namespace {
+
+// The name of the animation an --animation INDEX|NAME chose.
+std::string animationName(const std::string& chosen, const std::vector<std::string>& names) {
+    char* end = nullptr;
+    const unsigned long index = std::strtoul(chosen.c_str(), &end, 10);
+    if (!chosen.empty() && *end == '\0' && index < names.size()) return names[index];
+    return chosen;
+}
 
 bool isSceneJson(const std::filesystem::path& file) {
     std::string extension = pack::pathText(file.extension());
@@ -26,12 +36,16 @@ bool isSceneJson(const std::filesystem::path& file) {
 
 // What vantolux-pack builds from the file, as package bytes. Throws with
 // vantolux-pack's message.
-std::vector<uint8_t> packFile(const std::string& file, const GltfOptionList& gltfOptions,
-                              std::vector<std::string>& warnings) {
+std::vector<uint8_t> packFile(const std::string& file, const GltfOptionList& gltfOptions, LoadedScene& loaded) {
+    std::vector<std::string>& warnings = loaded.warnings;
     pack::AuthoredScene scene;
     const std::filesystem::path path = pack::utf8Path(file);
     if (pack::gltf::isGltfFile(path)) {
-        pack::gltf::loadGltfScene(path, pack::gltfSceneOptions(gltfOptions), scene);
+        const pack::gltf::GltfSceneOptions options = pack::gltfSceneOptions(gltfOptions);
+        pack::gltf::loadGltfScene(path, options, scene);
+        loaded.animations = gltfAnimationNames(path);
+        if (options.import.animations.size() == 1)
+            loaded.animation = animationName(options.import.animations[0], loaded.animations);
     } else {
         if (!gltfOptions.empty()) throw std::runtime_error(gltfOptions.front().first + " applies to glTF input only");
         pack::loadSceneFile(path, scene);
@@ -54,13 +68,14 @@ std::vector<uint8_t> inflatePackage(const std::string& file) {
 
 LoadedScene loadViewScene(const std::string& file, const GltfOptionList& gltfOptions) {
     LoadedScene loaded;
+    loaded.file = file;
     pack::FileReadLog reads;
     // FILE is UTF-8 on every system (C:\Users\José\scene.json).
     const std::filesystem::path path = pack::utf8Path(file);
     pack::noteFileRead(path);
     const bool packed = isSceneJson(path) || pack::gltf::isGltfFile(path);
     try {
-        loaded.package = packed ? packFile(file, gltfOptions, loaded.warnings) : inflatePackage(file);
+        loaded.package = packed ? packFile(file, gltfOptions, loaded) : inflatePackage(file);
     } catch (const PackageError& e) {
         loaded.error = file + ": damaged package: " + e.what() + "\n";
     } catch (const std::exception& e) {
@@ -90,6 +105,33 @@ LoadedScene loadViewScene(const std::string& file, const GltfOptionList& gltfOpt
     buildRenderableModels(*tables);
     loaded.tables = std::move(tables);
     return loaded;
+}
+
+ViewLoad::ViewLoad(std::string file, GltfOptionList gltfOptions)
+    : file_(std::move(file)), gltfOptions_(std::move(gltfOptions)) {}
+
+LoadedScene ViewLoad::operator()() const {
+    std::string file;
+    GltfOptionList options;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        file = file_;
+        options = gltfOptions_;
+    }
+    return loadViewScene(file, options);
+}
+
+void ViewLoad::setFile(const std::string& file) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    file_ = file;
+    // Animations are the old file's.
+    std::erase_if(gltfOptions_, [](const auto& option) { return option.first == "--animation"; });
+}
+
+void ViewLoad::setAnimation(const std::string& animation) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::erase_if(gltfOptions_, [](const auto& option) { return option.first == "--animation"; });
+    gltfOptions_.emplace_back("--animation", animation);
 }
 
 void readPackageSettings(const LoadedScene& loaded, SettingsNode& settings) {

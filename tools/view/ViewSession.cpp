@@ -1,5 +1,6 @@
 #include "view/ViewSession.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -24,8 +25,48 @@ namespace {
 // Virtual-key codes of the keys the view answers.
 constexpr uint32_t kVkEscape = 0x1B;
 constexpr uint32_t kVkSpace = 0x20;
+constexpr uint32_t kVkEnd = 0x23;
+constexpr uint32_t kVkHome = 0x24;
 constexpr uint32_t kVkLeft = 0x25;
 constexpr uint32_t kVkRight = 0x27;
+constexpr uint32_t kVkNumpad1 = 0x61;
+constexpr uint32_t kVkNumpad3 = 0x63;
+constexpr uint32_t kVkNumpad7 = 0x67;
+constexpr uint32_t kVkF11 = 0x7A;
+
+// A drawn model as a sphere where it stands now; false for one without a box.
+bool modelSphere(const SceneTables& s, const Model& model, Vec3& centre, float& reach) {
+    if (model.geometry < 0 || size_t(model.geometry) >= s.geometries.size()) return false;
+    const Box& own = s.geometries[size_t(model.geometry)]->boundingBox;
+    if (!(own.minimum.x <= own.maximum.x)) return false;
+    const Vec3 middle = (own.minimum + own.maximum) * 0.5f;
+    const Matrix& world = model.worldMatrix;
+    const float scale = std::max({glm::length(Vec3(world[0])), glm::length(Vec3(world[1])), glm::length(Vec3(world[2]))});
+    centre = transformPoint(world, middle);
+    reach = glm::length(own.maximum - middle) * scale;
+    return true;
+}
+
+// A sphere around what is drawn at `frame`: sceneBounds measures frame 0's
+// pose, which an animation may have left far behind.
+SceneBounds shownBounds(uint32_t frame) {
+    setSceneFrame(frame);
+    const SceneTables& s = scene();
+    Box box;
+    Vec3 centre;
+    float reach = 0.0f;
+    for (const Model* model : s.renderableModels)
+        if (modelSphere(s, *model, centre, reach)) {
+            box.include(centre - Vec3(reach));
+            box.include(centre + Vec3(reach));
+        }
+    if (!(box.minimum.x <= box.maximum.x)) return sceneBounds();
+    SceneBounds bounds{(box.minimum + box.maximum) * 0.5f, 0.0f};
+    for (const Model* model : s.renderableModels)
+        if (modelSphere(s, *model, centre, reach))
+            bounds.radius = std::max(bounds.radius, glm::length(centre - bounds.centre) + reach);
+    return bounds;
+}
 
 std::string firstLine(const std::string& text) {
     const size_t end = text.find('\n');
@@ -39,6 +80,13 @@ std::optional<ViewKey> viewKeyForVirtualKey(uint32_t virtualKey) {
     case kVkSpace: return ViewKey::kPause;
     case kVkLeft: return ViewKey::kStepBack;
     case kVkRight: return ViewKey::kStepForward;
+    case kVkHome: return ViewKey::kHome;
+    case kVkEnd: return ViewKey::kEnd;
+    case kVkNumpad1: return ViewKey::kFront;
+    case kVkNumpad3: return ViewKey::kSide;
+    case kVkNumpad7: return ViewKey::kTop;
+    case kVkF11: return ViewKey::kFullScreen;
+    case 'A': return ViewKey::kNextAnimation;
     case 'C': return ViewKey::kNextCamera;
     case 'F': return ViewKey::kFreeCamera;
     case 'T': return ViewKey::kTheme;
@@ -51,7 +99,8 @@ std::optional<ViewKey> viewKeyForVirtualKey(uint32_t virtualKey) {
 }
 
 ViewSession::ViewSession(const ViewOptions& options, std::ostream& out, std::ostream& err)
-    : options_(options), out_(out), err_(err), camera_(options.camera.value_or(0)), themeOn_(options.theme) {}
+    : options_(options), out_(out), err_(err), paused_(options.frame.has_value()), startFrame_(options.frame),
+      camera_(options.camera.value_or(0)), themeOn_(options.theme) {}
 
 ViewSession::~ViewSession() {
     stopTheme();
@@ -68,6 +117,8 @@ void ViewSession::release() {
 
 bool ViewSession::present(LoadedScene&& loaded) {
     for (const std::string& warning : loaded.warnings) err_ << warning << "\n";
+    // A file dropped onto the window is the one shown (or failing) from now on.
+    if (!loaded.file.empty()) options_.file = loaded.file;
     if (!loaded.tables) {
         problem_ = loaded.error;
         err_ << loaded.error << std::flush;
@@ -89,6 +140,10 @@ bool ViewSession::present(LoadedScene&& loaded) {
     cacheScene();
     if (free_) placeFreeCamera();
     if (themeOn_) startTheme();
+    if (startFrame_) {
+        seek(*startFrame_);
+        startFrame_.reset();
+    }
     if (wasShown) out_ << "Reloaded " << options_.file << "\n" << std::flush;
     return true;
 }
@@ -133,14 +188,21 @@ void ViewSession::stopTheme() {
     if (hasScene()) applySettings(false);
 }
 
+void ViewSession::startOrbit() {
+    if (orbitSet_) return;
+    // From where the picture on screen is seen, so turning on the free
+    // camera changes nothing until it moves.
+    const SceneBounds bounds = shownBounds(frame());
+    const SceneTables& s = scene();
+    const int32_t shown = s.currentCamera >= 0 && size_t(s.currentCamera) < s.cameras.size() ? s.currentCamera : 0;
+    orbit_ = s.cameras.empty() ? frameSphere(bounds, Orbit{})
+                               : orbitFromCamera(s.cameras[size_t(shown)]->stateAt(frame()), bounds);
+    orbitSet_ = true;
+}
+
 void ViewSession::placeFreeCamera() {
     SceneTables& s = scene();
-    if (!orbitSet_) {
-        Orbit from;
-        from.yaw = 0.0f;
-        orbit_ = frameSphere(sceneBounds(), from);
-        orbitSet_ = true;
-    }
+    startOrbit();
     auto camera = std::make_unique<Camera>();
     camera->name = "free camera";
     CameraKey key{};
@@ -160,25 +222,52 @@ void ViewSession::removeFreeCamera() {
     s.currentCamera = camera_;
 }
 
+void ViewSession::showOrbit() {
+    if (!hasScene()) return;
+    if (free_) removeFreeCamera();
+    free_ = true;
+    placeFreeCamera();
+}
+
 void ViewSession::drag(int dx, int dy, uint32_t height) {
     if (!free_) return;
     turnOrbit(orbit_, dx, dy, height);
-    removeFreeCamera();
-    placeFreeCamera();
+    showOrbit();
+}
+
+void ViewSession::pan(int dx, int dy, uint32_t height) {
+    if (!free_) return;
+    panOrbit(orbit_, dx, dy, height);
+    showOrbit();
 }
 
 void ViewSession::zoom(int steps) {
     if (!free_) return;
     zoomOrbit(orbit_, steps);
-    removeFreeCamera();
-    placeFreeCamera();
+    showOrbit();
 }
 
 void ViewSession::frameAll() {
-    if (!free_ || !hasScene()) return;
-    removeFreeCamera();
-    orbit_ = frameSphere(sceneBounds(), orbit_);
-    placeFreeCamera();
+    if (!hasScene()) return;
+    startOrbit();
+    orbit_ = frameSphere(shownBounds(frame()), orbit_);
+    showOrbit();
+}
+
+void ViewSession::seek(uint32_t target) {
+    paused_ = true;
+    if (!hasScene() || scene().playback.framesPerSecond == 0) return;
+    target = std::min(target, frameCount() - 1);
+    // The middle of the frame's time, so rounding cannot miss it.
+    elapsedMilliseconds_ = (double(target) + 0.5) * 1000.0 / double(scene().playback.framesPerSecond);
+}
+
+std::optional<std::string> ViewSession::nextAnimation() const {
+    const std::vector<std::string>& names = shown_.animations;
+    if (names.empty()) return std::nullopt;
+    const auto playing = std::find(names.begin(), names.end(), shown_.animation);
+    const size_t next = playing == names.end() ? 0 : size_t(playing - names.begin() + 1) % names.size();
+    return std::to_string(next);
 }
 
 uint32_t ViewSession::frameCount() const { return hasScene() ? std::max(scene().playback.frameCount, 1u) : 1; }
@@ -193,13 +282,8 @@ void ViewSession::advance(double milliseconds) {
 }
 
 void ViewSession::step(int by) {
-    paused_ = true;
-    const Playback& playback = scene().playback;
-    if (!hasScene() || playback.framesPerSecond == 0) return;
     const uint32_t count = frameCount();
-    const uint32_t target = (frame() + count + uint32_t(by % int(count))) % count;
-    // The middle of the target frame's time, so rounding cannot miss it.
-    elapsedMilliseconds_ = (double(target) + 0.5) * 1000.0 / double(playback.framesPerSecond);
+    seek((frame() + count + uint32_t(by % int(count))) % count);
 }
 
 void ViewSession::press(ViewKey key, uint32_t, uint32_t) {
@@ -227,9 +311,28 @@ void ViewSession::press(ViewKey key, uint32_t, uint32_t) {
         if (themeOn_) startTheme();
         else stopTheme();
         break;
+    case ViewKey::kHome:
+        if (paused_) seek(0);
+        else frameAll();
+        break;
+    case ViewKey::kEnd:
+        if (paused_) seek(frameCount() - 1);
+        break;
+    case ViewKey::kFront:
+    case ViewKey::kSide:
+    case ViewKey::kTop:
+        if (!hasScene()) break;
+        startOrbit();
+        viewFrom(orbit_, key == ViewKey::kFront ? OrbitView::kFront
+                         : key == ViewKey::kSide ? OrbitView::kSide
+                                                 : OrbitView::kTop);
+        showOrbit();
+        break;
     case ViewKey::kSave:
     case ViewKey::kReload:
-    case ViewKey::kQuit: break;
+    case ViewKey::kQuit:
+    case ViewKey::kFullScreen:
+    case ViewKey::kNextAnimation: break;
     }
 }
 
@@ -265,6 +368,7 @@ std::string ViewSession::title(double framesPerSecond) const {
     std::snprintf(numbers, sizeof numbers, " - frame %u/%u - %.0f fps - %llu triangles", frame(), frameCount(),
                   framesPerSecond, static_cast<unsigned long long>(triangles()));
     text += numbers;
+    if (!shown_.animation.empty()) text += " - animation " + shown_.animation;
     if (paused_) text += " - paused";
     if (free_) text += " - free camera";
     if (themeStarted_) text += " - theme";

@@ -13,7 +13,24 @@
 
 namespace vantolux::view {
 
-enum class ViewKey { kPause, kStepBack, kStepForward, kNextCamera, kFreeCamera, kTheme, kSave, kReload, kQuit };
+enum class ViewKey {
+    kPause,
+    kStepBack,
+    kStepForward,
+    kNextCamera,
+    kFreeCamera,
+    kTheme,
+    kSave,
+    kReload,
+    kQuit,
+    kHome,  // paused: the first frame; else frame everything
+    kEnd,   // paused: the last frame
+    kFront,
+    kSide,
+    kTop,
+    kFullScreen,
+    kNextAnimation,
+};
 
 // The Windows virtual-key code (the window messages' vocabulary) of a key.
 std::optional<ViewKey> viewKeyForVirtualKey(uint32_t virtualKey);
@@ -42,13 +59,21 @@ public:
     void advance(double milliseconds);
     // Draws the frame into the current context's back buffer.
     void draw();
-    // Reacts to a key; the window does Reload and Quit itself.
+    // Reacts to a key; the window does Save, Reload, Quit, full screen and
+    // the next animation itself.
     void press(ViewKey key, uint32_t width, uint32_t height);
 
-    // The free camera (when on): drag, wheel steps, and framing everything.
+    // The free camera (when on): drag to turn, pan, wheel steps, and framing
+    // everything (which turns it on).
     void drag(int dx, int dy, uint32_t height);
+    void pan(int dx, int dy, uint32_t height);
     void zoom(int steps);
     void frameAll();
+    // Pauses on `frame` (the last one when past the end).
+    void seek(uint32_t frame);
+    // The --animation to load for the file's next animation, after the one
+    // playing; nothing when the file has none to choose from.
+    std::optional<std::string> nextAnimation() const;
     bool freeCamera() const { return free_; }
     bool theme() const { return themeOn_; }
     bool paused() const { return paused_; }
@@ -66,8 +91,12 @@ private:
     void applySettings(bool withTheme);
     void startTheme();
     void stopTheme();
+    // The orbit starts from the scene's camera on screen.
+    void startOrbit();
     void placeFreeCamera();
     void removeFreeCamera();
+    // Shows the orbit as it is now, turning the free camera on if it is off.
+    void showOrbit();
     void step(int by);
 
     ViewOptions options_;
@@ -77,6 +106,7 @@ private:
     std::string problem_;
     double elapsedMilliseconds_ = 0.0;
     bool paused_ = false;
+    std::optional<uint32_t> startFrame_;  // --frame: sought once the scene is in
     int32_t camera_ = 0;
     bool free_ = false;
     bool freePlaced_ = false;  // the free camera is the last of the scene's cameras

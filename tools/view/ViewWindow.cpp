@@ -12,8 +12,9 @@ constexpr auto kTitlePeriod = std::chrono::milliseconds(500);
 constexpr auto kDoubleClick = std::chrono::milliseconds(400);
 } // namespace
 
-ViewWindow::ViewWindow(WindowHost& host, ViewSession& session, Reloader& reloader, SetTitle setTitle)
-    : host_(host), session_(session), reloader_(reloader), setTitle_(std::move(setTitle)) {}
+ViewWindow::ViewWindow(WindowHost& host, ViewSession& session, Reloader& reloader, ViewLoad& load,
+                       WindowActions actions)
+    : host_(host), session_(session), reloader_(reloader), load_(load), actions_(std::move(actions)) {}
 
 intptr_t ViewWindow::windowHandler(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     switch (message) {
@@ -32,22 +33,20 @@ intptr_t ViewWindow::windowHandler(uintptr_t window, uint32_t message, uintptr_t
     case kWmPaint:
         drawFrame(window);
         return 0;
-    case kWmKeyDown: {
-        const std::optional<ViewKey> key = viewKeyForVirtualKey(uint32_t(wParam));
-        if (!key) return 0;
-        if (*key == ViewKey::kQuit) host_.sendMessage(window, kWmClose, 0, 0);
-        else if (*key == ViewKey::kReload) reloader_.requestReload();
-        else if (*key == ViewKey::kSave) saveRequested_ = true;
-        else session_.press(*key, width_, height_);
-        lastTitle_ = Clock::time_point();
+    case kWmKeyDown:
+        if (const std::optional<ViewKey> pressed = viewKeyForVirtualKey(uint32_t(wParam))) key(window, *pressed);
         return 0;
-    }
     case kWmLButtonDown:
     case kWmLButtonUp:
     case kWmLButtonDblClk:
+    case kWmMButtonDown:
+    case kWmMButtonUp:
     case kWmMouseMove:
     case kWmMouseWheel:
         mouse(message, wParam, lParam);
+        return 0;
+    case kWmDropFiles:
+        if (actions_.droppedFile) open(actions_.droppedFile(wParam));
         return 0;
     case kWmClose:
         host_.destroyWindow(window);
@@ -89,14 +88,42 @@ void ViewWindow::drawFrame(uintptr_t window) {
         framesSinceTitle_ = 0;
         lastTitle_ = now;
         const std::string title = session_.title(framesPerSecond_);
-        if (title != shownTitle_ && setTitle_) setTitle_(window, title);
+        if (title != shownTitle_ && actions_.setTitle) actions_.setTitle(window, title);
         shownTitle_ = title;
     }
 }
 
+void ViewWindow::key(uintptr_t window, ViewKey key) {
+    switch (key) {
+    case ViewKey::kQuit: host_.sendMessage(window, kWmClose, 0, 0); break;
+    case ViewKey::kReload: reloader_.requestReload(); break;
+    case ViewKey::kSave: saveRequested_ = true; break;
+    case ViewKey::kFullScreen:
+        if (actions_.toggleFullScreen) actions_.toggleFullScreen(window);
+        break;
+    case ViewKey::kNextAnimation:
+        if (const std::optional<std::string> next = session_.nextAnimation()) {
+            load_.setAnimation(*next);
+            reloader_.requestReload();
+        }
+        break;
+    default: session_.press(key, width_, height_); break;
+    }
+    lastTitle_ = Clock::time_point();
+}
+
+void ViewWindow::open(const std::string& file) {
+    if (file.empty()) return;
+    // The reload thread follows whatever the load reads, so the new file's
+    // folder is watched from its first load on.
+    load_.setFile(file);
+    reloader_.requestReload();
+}
+
 void ViewWindow::mouse(uint32_t message, uintptr_t wParam, intptr_t lParam) {
-    const int x = int(lowWord(lParam));
-    const int y = int(highWord(lParam));
+    // Signed: a drag held past the window's left or top edge goes negative.
+    const int x = pointX(lParam);
+    const int y = pointY(lParam);
     switch (message) {
     case kWmLButtonDown: {
         const Clock::time_point now = Clock::now();
@@ -111,17 +138,27 @@ void ViewWindow::mouse(uint32_t message, uintptr_t wParam, intptr_t lParam) {
         dragY_ = y;
         break;
     }
-    case kWmLButtonDblClk: session_.frameAll(); break;
-    case kWmLButtonUp: dragging_ = false; break;
-    case kWmMouseMove:
-        if (!dragging_ || !(wParam & kMkLButton)) {
-            dragging_ = false;
-            break;
-        }
-        session_.drag(x - dragX_, y - dragY_, height_);
+    case kWmMButtonDown:
+        dragging_ = true;
         dragX_ = x;
         dragY_ = y;
         break;
+    case kWmLButtonDblClk: session_.frameAll(); break;
+    case kWmLButtonUp:
+    case kWmMButtonUp: dragging_ = false; break;
+    case kWmMouseMove: {
+        if (!dragging_ || !(wParam & (kMkLButton | kMkMButton))) {
+            dragging_ = false;
+            break;
+        }
+        // Shift or the middle button pans; the left button alone turns.
+        const bool pan = (wParam & (kMkMButton | kMkShift)) != 0;
+        if (pan) session_.pan(x - dragX_, y - dragY_, height_);
+        else session_.drag(x - dragX_, y - dragY_, height_);
+        dragX_ = x;
+        dragY_ = y;
+        break;
+    }
     case kWmMouseWheel: {
         // The wheel's turn is a signed word in the high half of wParam.
         const auto delta = int16_t(uint16_t((uint32_t(wParam) >> 16) & 0xFFFFu));

@@ -1,8 +1,8 @@
 #pragma once
 // The view's window on any platform: a WindowProcedure over the WindowHost
 // seam. It sets the OpenGL context up, draws on the host's frame timer,
-// picks finished reloads up, and turns keys and the mouse into the view's
-// actions. The platform gives the host and a way to set the title.
+// picks finished reloads up, and turns keys, the mouse and dropped files into
+// the view's actions. The platform gives the host and what only it can do.
 #include <chrono>
 #include <functional>
 #include <string>
@@ -16,16 +16,28 @@ namespace vantolux::view {
 
 // Mouse messages the view answers beyond the screen saver's.
 using vantolux::kMkLButton;
+using vantolux::kMkMButton;
+using vantolux::kMkShift;
 using vantolux::kWheelDelta;
+using vantolux::kWmDropFiles;
 using vantolux::kWmLButtonDblClk;
 using vantolux::kWmLButtonUp;
+using vantolux::kWmMButtonDown;
+using vantolux::kWmMButtonUp;
 using vantolux::kWmMouseWheel;
+
+// What the platform does for the window; any may be unset.
+struct WindowActions {
+    std::function<void(uintptr_t window, const std::string& title)> setTitle;
+    // F11: full screen on or off.
+    std::function<void(uintptr_t window)> toggleFullScreen;
+    // The file named by WM_DROPFILES's wParam (UTF-8; empty: none).
+    std::function<std::string(uintptr_t drop)> droppedFile;
+};
 
 class ViewWindow final : public WindowProcedure {
 public:
-    using SetTitle = std::function<void(uintptr_t window, const std::string& title)>;
-
-    ViewWindow(WindowHost& host, ViewSession& session, Reloader& reloader, SetTitle setTitle);
+    ViewWindow(WindowHost& host, ViewSession& session, Reloader& reloader, ViewLoad& load, WindowActions actions);
 
     intptr_t windowHandler(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
 
@@ -38,12 +50,15 @@ private:
     using Clock = std::chrono::steady_clock;
 
     void drawFrame(uintptr_t window);
+    void key(uintptr_t window, ViewKey key);
     void mouse(uint32_t message, uintptr_t wParam, intptr_t lParam);
+    void open(const std::string& file);
 
     WindowHost& host_;
     ViewSession& session_;
     Reloader& reloader_;
-    SetTitle setTitle_;
+    ViewLoad& load_;
+    WindowActions actions_;
     uintptr_t window_ = 0;
     uint32_t width_ = 1;
     uint32_t height_ = 1;

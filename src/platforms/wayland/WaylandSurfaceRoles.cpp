@@ -117,6 +117,12 @@ void setWindowTitle(WaylandOutput& output, const char* title) {
     if (output.toplevel) xdg_toplevel_set_title(output.toplevel, title);
 }
 
+void setWindowFullScreen(WaylandOutput& output, bool fullScreen) {
+    if (!output.toplevel) return;
+    if (fullScreen) xdg_toplevel_set_fullscreen(output.toplevel, nullptr);
+    else xdg_toplevel_unset_fullscreen(output.toplevel);
+}
+
 void followFractionalScale(wp_fractional_scale_manager_v1* manager, wp_viewporter* viewporter,
                            WaylandOutput& output, SurfaceRoleEvents& events) {
     if (!manager || !viewporter) return;

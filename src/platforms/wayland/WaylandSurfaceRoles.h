@@ -34,6 +34,8 @@ void giveWindowRole(xdg_wm_base* shell, WaylandOutput& output, const char* title
 // For compositors without the layer shell: a window full screen on the output.
 void giveFullScreenRole(xdg_wm_base* shell, WaylandOutput& output, SurfaceRoleEvents& events);
 void setWindowTitle(WaylandOutput& output, const char* title);
+// Full screen on the output the compositor picks, or back to a window.
+void setWindowFullScreen(WaylandOutput& output, bool fullScreen);
 // Asks for the fractional scale of the surface, which then draws through a
 // viewport; does nothing unless the compositor offers both.
 void followFractionalScale(wp_fractional_scale_manager_v1* manager, wp_viewporter* viewporter,

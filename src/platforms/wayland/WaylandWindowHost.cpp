@@ -283,6 +283,13 @@ void WaylandWindowHost::setTitle(uintptr_t window, const std::string& title) {
     if (window == window_ && window_ != 0 && ownWindow_) setWindowTitle(*ownWindow_, title.c_str());
 }
 
+void WaylandWindowHost::toggleFullScreen(uintptr_t window) {
+    if (window != window_ || window_ == 0 || !ownWindow_) return;
+    fullScreen_ = !fullScreen_;
+    setWindowFullScreen(*ownWindow_, fullScreen_);
+    wl_display_flush(connection_.display());
+}
+
 uintptr_t WaylandWindowHost::createFullScreenWindow(uintptr_t, uint32_t width, uint32_t height,
                                                     WindowProcedure& procedure) {
     if (window_ != 0) return 0;

@@ -54,6 +54,9 @@ public:
     DisplayModeSettings primaryMode() const;
     // The ordinary window's title.
     void setTitle(uintptr_t window, const std::string& title);
+    // The ordinary window full screen or back; the compositor's new size
+    // arrives as WM_SIZE.
+    void toggleFullScreen(uintptr_t window);
 
     void registerWindowClass() override {}
     void unregisterWindowClass() override {}
@@ -121,6 +124,7 @@ private:
     EglContext& egl_;
     bool wallpaper_;
     bool windowed_;
+    bool fullScreen_ = false;
     std::unique_ptr<WaylandOutput> ownWindow_;  // the ordinary window's surface
     std::vector<wl_output*> windowOutputs_;      // the outputs it is on
     bool usesWindows_ = false;
@@ -140,6 +144,7 @@ private:
     WaylandOutput* pointerOutput_ = nullptr;
     intptr_t pointerAt_ = 0;    // where the pointer is, as a message's lParam
     bool leftHeld_ = false;
+    bool middleHeld_ = false;
     std::deque<Queued> queued_;
     std::vector<MonitorRect> reported_;  // the layout the shell last read
     std::string failure_;

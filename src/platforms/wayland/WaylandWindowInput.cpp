@@ -42,16 +42,22 @@ void WaylandWindowHost::pointerMoved(double x, double y) {
     const uint32_t px = uint32_t(std::max(0.0, part.x + std::floor(x * scale)));
     const uint32_t py = uint32_t(std::max(0.0, part.y + std::floor(y * scale)));
     pointerAt_ = makePointParam(px, py);
-    queue(kWmMouseMove, leftHeld_ ? kMkLButton : 0u, pointerAt_);
+    queue(kWmMouseMove, (leftHeld_ ? kMkLButton : 0u) | (middleHeld_ ? kMkMButton : 0u), pointerAt_);
 }
 
 void WaylandWindowHost::buttonPressed(uint32_t button) {
     if (button == BTN_LEFT) leftHeld_ = true;
+    if (button == BTN_MIDDLE) middleHeld_ = true;
     queue(button == BTN_RIGHT ? kWmRButtonDown : button == BTN_MIDDLE ? kWmMButtonDown : kWmLButtonDown, 0,
           pointerAt_);
 }
 
 void WaylandWindowHost::buttonReleased(uint32_t button) {
+    if (button == BTN_MIDDLE) {
+        middleHeld_ = false;
+        if (windowed_) queue(kWmMButtonUp, 0, pointerAt_);
+        return;
+    }
     if (button != BTN_LEFT) return;
     leftHeld_ = false;
     // Releases and the wheel are for the ordinary window: the saver ends at

@@ -3,15 +3,20 @@
 #include <X11/X.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
+
 #include "base/WindowsMessages.h"
 
 namespace vantolux {
 
 namespace {
 
-// Windows reports client coordinates as unsigned 16-bit words.
+// Windows reports client coordinates as signed 16-bit words: a pointer left
+// of or above the window is negative, and one beyond a word's range stops at
+// its end rather than wrapping round to the other side.
 intptr_t pointParam(const X11Input& input) {
-    return makePointParam(uint32_t(input.x) & 0xFFFFu, uint32_t(input.y) & 0xFFFFu);
+    const auto word = [](int v) { return uint32_t(uint16_t(int16_t(std::clamp(v, -32768, 32767)))); };
+    return makePointParam(word(input.x), word(input.y));
 }
 
 } // namespace
@@ -28,12 +33,29 @@ uint32_t virtualKeyOf(unsigned long keysym) {
     case XK_Up: return 0x26;
     case XK_Right: return 0x27;
     case XK_Down: return 0x28;
+    case XK_Home: return 0x24;
+    case XK_End: return 0x23;
+    case XK_F11: return 0x7A;
+    // The keypad's 1, 3 and 7, with Num Lock on or off.
+    case XK_KP_1:
+    case XK_KP_End: return 0x61;
+    case XK_KP_3:
+    case XK_KP_Next: return 0x63;
+    case XK_KP_7:
+    case XK_KP_Home: return 0x67;
     default: return 0;
     }
 }
 
 TranslatedMessage translateX11PointerInput(const X11Input& input) {
     if (input.type == ButtonRelease && input.button == Button1) return {kWmLButtonUp, 0, pointParam(input)};
+    if (input.type == ButtonRelease && input.button == Button2) return {kWmMButtonUp, 0, pointParam(input)};
+    if (input.type == MotionNotify) {
+        const uint32_t held = ((input.state & Button1Mask) ? kMkLButton : 0u) |
+                              ((input.state & Button2Mask) ? kMkMButton : 0u) |
+                              ((input.state & ShiftMask) ? kMkShift : 0u);
+        return {kWmMouseMove, held, pointParam(input)};
+    }
     if (input.type == ButtonPress && (input.button == Button4 || input.button == Button5)) {
         const int32_t turn = input.button == Button4 ? kWheelDelta : -kWheelDelta;
         return {kWmMouseWheel, makeWheelParam(turn), pointParam(input)};

@@ -337,6 +337,7 @@ ClientSize X11WindowHost::clientSize(uintptr_t window) {
 }
 
 void X11WindowHost::handleEvent(XEvent& event, uint32_t& message) {
+    if (eventFilter_ && eventFilter_(event)) return;
     if (isScreenChange(event)) {
         tellDisplayChange(event, message);
         return;

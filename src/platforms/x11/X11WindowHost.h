@@ -44,6 +44,9 @@ public:
     // wheel (translateX11PointerInput): interactive windows, not savers.
     void reportAllPointerInput(bool all) { allPointerInput_ = all; }
     void setTitle(uintptr_t window, const std::string& title);
+    // Sees every event first (a drag-and-drop conversation, say); returning
+    // true takes it, and the host does nothing more with it.
+    void filterEvents(std::function<bool(XEvent&)> filter) { eventFilter_ = std::move(filter); }
 
     void registerWindowClass() override {}
     void unregisterWindowClass() override {}
@@ -114,6 +117,7 @@ private:
     int cursorCount_ = 0;
     bool fillParent_ = false;
     bool allPointerInput_ = false;
+    std::function<bool(XEvent&)> eventFilter_;
     uint32_t topLevelWidth_ = 800;
     uint32_t topLevelHeight_ = 600;
     Atom deleteWindow_ = 0;

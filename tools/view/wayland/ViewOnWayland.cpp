@@ -13,6 +13,7 @@
 #include "render/OpenGL.h"
 #include "view/InotifyFolderWatch.h"
 #include "view/ViewRun.h"
+#include "view/wayland/WaylandDrops.h"
 
 namespace vantolux::view {
 
@@ -44,9 +45,15 @@ std::optional<int> runViewOnWayland(const ViewOptions& options) {
         std::signal(SIGTERM, requestClose);
         std::signal(SIGINT, requestClose);
         InotifyFolderWatch watch;
-        ViewPlatform platform{host, watch, 0,
-                              [&host](uintptr_t window, const std::string& title) { host.setTitle(window, title); },
-                              {}};
+        // A dropped file's name travels to the window in WM_DROPFILES's wParam.
+        uintptr_t shown = 0;
+        WaylandDrops drops(connection.display(), [&host, &shown](const std::string& file) {
+            if (shown) host.sendMessage(shown, kWmDropFiles, reinterpret_cast<uintptr_t>(&file), 0);
+        });
+        WindowActions actions{[&host](uintptr_t window, const std::string& title) { host.setTitle(window, title); },
+                              [&host](uintptr_t window) { host.toggleFullScreen(window); },
+                              [](uintptr_t drop) { return *reinterpret_cast<const std::string*>(drop); }};
+        ViewPlatform platform{host, watch, 0, actions, {}, [&shown](uintptr_t window) { shown = window; }};
         status = runView(options, platform, std::cout, std::cerr);
         if (!host.failure().empty()) {
             std::cerr << "vantolux-view: " << host.failure() << "\n";

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "pack/Win32Text.h"
+#include "pack/install/InstallFiles.h"
 #include "view/SystemFolderWatch.h"
 
 namespace vantolux::view {
@@ -101,6 +102,10 @@ void Win32FolderWatch::watchFolders(const std::set<std::filesystem::path>& folde
     std::erase_if(unwatched_, [&](const std::filesystem::path& path) { return folders.count(path) == 0; });
     for (const std::filesystem::path& path : folders) {
         if (folders_.count(path)) continue;
+        if (folders_.size() >= kMostFolders)
+            sayOnce("folders", "vantolux-view: the scene reads files from more than " + std::to_string(kMostFolders) +
+                                   " folders; changes in " + pack::pathText(path) +
+                                   " and those after it are not followed (R reloads)\n");
         auto folder = std::make_unique<Folder>();
         folder->directory = folders_.size() < kMostFolders ? openDirectory(path, FILE_FLAG_OVERLAPPED)
                                                            : INVALID_HANDLE_VALUE;

@@ -22,6 +22,7 @@
 #include "seams/Clock.h"
 #include "view/SystemFolderWatch.h"
 #include "view/ViewRun.h"
+#include "view/win32/WindowActions.h"
 #include "view/win32/WindowTitle.h"
 
 using namespace vantolux;
@@ -45,10 +46,12 @@ int runWindowsView(const std::vector<std::string>& arguments, std::ostream& out,
         WinWindowHost host;
         host.registerWindowClass();
         const std::unique_ptr<view::FolderWatch> watch = view::makeSystemFolderWatch();
-        view::ViewPlatform platform{host, *watch, 0, view::setWindowTitle,
+        view::ViewPlatform platform{host, *watch, 0,
+                                    {view::setWindowTitle, view::toggleFullScreen, view::droppedFile},
                                     [&host](uint32_t width, uint32_t height, WindowProcedure& procedure) {
                                         return host.createTopLevelWindow(width, height, procedure);
-                                    }};
+                                    },
+                                    view::acceptDroppedFiles};
         status = view::runView(options, platform, out, err);
         host.unregisterWindowClass();
     }

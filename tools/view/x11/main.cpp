@@ -17,6 +17,7 @@
 #include "view/InotifyFolderWatch.h"
 #include "view/ViewRun.h"
 #include "view/wayland/ViewOnWayland.h"
+#include "view/x11/XdndTarget.h"
 
 using namespace vantolux;
 
@@ -30,6 +31,20 @@ int tolerateXErrors(Display*, XErrorEvent*) { return 0; }
 
 // The refresh rate the frame timer keeps when the display does not say.
 constexpr uint32_t kFrameRate = 60;
+
+// Asks the window manager to turn the window's full-screen state over.
+void toggleFullScreen(Display* display, Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;  // _NET_WM_STATE_TOGGLE
+    event.xclient.data.l[1] = long(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
+    event.xclient.data.l[3] = 1;  // asked for by the application
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display);
+}
 
 } // namespace
 
@@ -63,9 +78,17 @@ int main(int argc, char** argv) {
         std::signal(SIGTERM, requestClose);
         std::signal(SIGINT, requestClose);
         view::InotifyFolderWatch watch;
-        view::ViewPlatform platform{host, watch, DefaultRootWindow(display),
-                                    [&host](uintptr_t window, const std::string& title) { host.setTitle(window, title); },
-                                    {}};
+        // A dropped file's name travels to the window in WM_DROPFILES's wParam.
+        view::XdndTarget drops(display, [&host](Window window, const std::string& file) {
+            host.sendMessage(uintptr_t(window), view::kWmDropFiles, reinterpret_cast<uintptr_t>(&file), 0);
+        });
+        host.filterEvents([&drops](XEvent& event) { return drops.handle(event); });
+        view::WindowActions actions{
+            [&host](uintptr_t window, const std::string& title) { host.setTitle(window, title); },
+            [display](uintptr_t window) { toggleFullScreen(display, Window(window)); },
+            [](uintptr_t drop) { return *reinterpret_cast<const std::string*>(drop); }};
+        view::ViewPlatform platform{host, watch, DefaultRootWindow(display), actions, {},
+                                    [&drops](uintptr_t window) { drops.accept(Window(window)); }};
         status = view::runView(options, platform, std::cout, std::cerr);
         if (!host.failure().empty()) {
             std::cerr << "vantolux-view: " << host.failure() << "\n";
