@@ -85,7 +85,10 @@ Vec3 spinAfterOneSecond(int32_t cap) {
     stage.addBoxModel(1.0f);
     writeSetting(settingsRoot(), kMaxFpsSetting, cap);
     Theme_Dynamics& theme = stage.start({0, 0, 0, kBouncing});
-    EXPECT_EQ(theme.bodies().size(), 1u);
+    if (theme.bodies().size() != 1) {
+        ADD_FAILURE() << theme.bodies().size() << " bodies, not one";
+        return Vec3(0.0f);
+    }
     PhysicsBody& body = theme.body(0);
     const dReal* p = dBodyGetPosition(body.body);
     dBodySetPosition(body.body, 0, p[1], 0);
