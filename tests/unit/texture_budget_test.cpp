@@ -19,7 +19,7 @@ using test::PackageParts;
 
 // Texture 0 is the small scene's own, 4 × 4 RGBA (64 bytes, drawn on its
 // square); then 8 × 8 (256 bytes) and 2 × 2 (16 bytes).
-PackageParts threeTextures() {
+std::vector<uint8_t> threeTextures() {
     PackageParts parts;
     test::fillSmallScene(parts);
     for (uint32_t side : {8u, 2u}) {
@@ -27,7 +27,7 @@ PackageParts threeTextures() {
         texture.image = test::encodePng(side, side, 6 /* RGBA */, std::vector<uint8_t>(side * side * 4, 200));
         parts.textures.push_back(texture);
     }
-    return parts;
+    return parts.write();
 }
 
 struct BudgetCase {
@@ -48,7 +48,7 @@ size_t blackPixels(const test::HeadlessContext& context) {
 
 TEST_P(TextureBudget, TexturesPastTheBudgetDrawBlackAndAreNamed) {
     const BudgetCase& c = GetParam();
-    const std::vector<uint8_t> bytes = threeTextures().write();
+    const std::vector<uint8_t> bytes = threeTextures();
     const std::string note = std::to_string(c.leftOut.size()) + " of 3 textures are left out and draw black";
     {
         test::HeadlessContext context(48, 48);
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Budgets, TextureBudget,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TextureBudgetNone, AtTheRuntimesBudgetEveryTextureLoadsAndNothingIsSaid) {
-    const std::vector<uint8_t> bytes = threeTextures().write();
+    const std::vector<uint8_t> bytes = threeTextures();
     test::SceneGuard guard;
     test::LogCapture log;
     MemoryInputStream stream(bytes);
