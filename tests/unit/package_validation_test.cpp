@@ -62,7 +62,9 @@ void expectOutcomes(std::span<const ChangeCase> cases, Problems refused) {
             continue;
         }
         ASSERT_FALSE(problems.empty());
-        if (refused == Problems::kExactlyOne) EXPECT_EQ(problems.size(), 1u) << ::testing::PrintToString(problems);
+        if (refused == Problems::kExactlyOne) {
+            EXPECT_EQ(problems.size(), 1u) << ::testing::PrintToString(problems);
+        }
         EXPECT_EQ(problems[0].rfind("offset ", 0), 0u) << problems[0];
         EXPECT_NE(problems[0].find(c.mentions), std::string::npos) << problems[0];
     }
