@@ -30,14 +30,10 @@ inline int32_t readI32(InputStream& s) { return readPod<int32_t>(s); }
 inline float readF32(InputStream& s) { return readPod<float>(s); }
 inline bool readFlag(InputStream& s) { return readU8(s) != 0; }
 
-// Longest string field a package may carry, terminating zero not counted.
-// Far above any real web address, title, name or setting text; without a cap
-// a damaged package could make one unterminated "string" of the whole stream.
-constexpr size_t kMaxStringField = 64 * 1024;
-
 // Bytes up to the terminating zero byte, which is consumed and not stored.
-// Raises PackageError, at the string's first byte, when no zero byte comes
-// within kMaxStringField bytes.
+// A string has no length limit of its own: the stream ends at the package's
+// inflated size, which bounds it. A string the stream ends in raises the
+// stream's PackageError, saying where the string began.
 std::string readString(InputStream& stream);
 
 // Reads `count` records into `out`. The vector grows chunk by chunk as the data
@@ -70,9 +66,8 @@ inline void writeF32(OutputStream& s, float v) { writePod(s, v); }
 inline void writeFlag(OutputStream& s, bool v) { writeU8(s, v ? 1 : 0); }
 
 // Writes the bytes and a terminating zero. Bytes after an embedded zero could
-// not be read back, so the string is cut at the first zero. A string longer
-// than kMaxStringField would make a package no reader accepts, so it is
-// refused (std::length_error) instead of written.
+// not be read back, so the string is cut at the first zero. A text longer
+// than a whole package may be is refused (std::length_error).
 void writeString(OutputStream& stream, const std::string& value);
 
 template <class T>

@@ -7,7 +7,7 @@ const char* imageSizeProblem(uint64_t width, uint64_t height, uint32_t bytesPerP
     if (width > kMaxImageSide || height > kMaxImageSide) return "the image is wider or taller than allowed";
     const uint64_t bytes = width * height * bytesPerPixel;
     if (bytes > kMaxImageBytes) return "the image needs more memory than allowed";
-    if (bytes > maxPixelBytes) return "the package's images together need more memory than allowed";
+    if (bytes > maxPixelBytes) return kOverPackageBudget;
     return nullptr;
 }
 

@@ -11,6 +11,9 @@ constexpr uint32_t kMaxImageSide = 16384;
 constexpr uint64_t kMaxImageBytes = 256ull << 20;
 // The decoded pixels of all a package's textures together.
 constexpr uint64_t kMaxPackageTextureBytes = 1024ull << 20;
+// The failure of an image that would fit alone but not in what is left of
+// its package's budget.
+constexpr const char* kOverPackageBudget = "the package's images together need more memory than allowed";
 
 // Decode an image file from the stream, consuming exactly its bytes on
 // success (through the IEND chunk's CRC, or the JPEG's FF D9). On failure

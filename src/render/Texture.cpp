@@ -41,8 +41,7 @@ void adopt(Texture& texture, Image& image) {
 }
 
 // Decodes into `image`, logging why when the file cannot be used.
-bool decodeLogged(bool jpeg, InputStream& stream, Image& image, uint64_t maxPixelBytes) {
-    std::string failure;
+bool decodeLogged(bool jpeg, InputStream& stream, Image& image, uint64_t maxPixelBytes, std::string& failure) {
     if (jpeg ? decodeJpeg(stream, image, &failure, maxPixelBytes) : decodePng(stream, image, &failure, maxPixelBytes))
         return true;
     Log::message("Could not decode the image: %s", failure.c_str());
@@ -50,12 +49,15 @@ bool decodeLogged(bool jpeg, InputStream& stream, Image& image, uint64_t maxPixe
 }
 
 // A failed embedded image leaves the texture empty (it uploads as one black
-// texel); nothing of a previous image may stay half in place.
-void decodeEmbedded(bool jpeg, InputStream& stream, Texture& texture, uint64_t* pixelBudget) {
+// texel); nothing of a previous image may stay half in place. Returns whether
+// the package's budget was what the image did not fit.
+bool decodeEmbedded(bool jpeg, InputStream& stream, Texture& texture, uint64_t* pixelBudget) {
     Image image;
-    decodeLogged(jpeg, stream, image, pixelBudget ? *pixelBudget : kMaxImageBytes);
+    std::string failure;
+    const bool decoded = decodeLogged(jpeg, stream, image, pixelBudget ? *pixelBudget : kMaxImageBytes, failure);
     if (pixelBudget) *pixelBudget -= image.pixels.size();
     adopt(texture, image);
+    return !decoded && failure == kOverPackageBudget;
 }
 
 void download(Texture& texture, uint64_t* pixelBudget) {
@@ -81,9 +83,10 @@ void download(Texture& texture, uint64_t* pixelBudget) {
     DownloadInputStream stream(request.get());
     // The embedded image is only replaced by a complete decode.
     Image image;
+    std::string failure;
     // The embedded image's share of the budget is free again once replaced.
     const uint64_t embedded = texture.pixels.size();
-    if (decodeLogged(jpeg, stream, image, pixelBudget ? *pixelBudget + embedded : kMaxImageBytes)) {
+    if (decodeLogged(jpeg, stream, image, pixelBudget ? *pixelBudget + embedded : kMaxImageBytes, failure)) {
         Log::message("Downloaded from URL");
         if (pixelBudget) *pixelBudget = *pixelBudget + embedded - image.pixels.size();
         adopt(texture, image);
@@ -98,7 +101,7 @@ Texture::~Texture() {
     if (textureName != 0 && gTextureNameDeleter) gTextureNameDeleter(textureName);
 }
 
-void Texture::load(InputStream& stream, uint64_t* pixelBudget) {
+bool Texture::load(InputStream& stream, uint64_t* pixelBudget) {
     LogScope scope("Texture::load(InputStream& stream)");
     downloadAddress = readString(stream);
     opaque = readFlag(stream);
@@ -106,8 +109,9 @@ void Texture::load(InputStream& stream, uint64_t* pixelBudget) {
     stream.read(tag, 4);
     const bool jpeg = std::memcmp(tag, "JPEG", 4) == 0;
     Log::message(jpeg ? "Loading as a JPEG" : "Loading as a PNG");
-    decodeEmbedded(jpeg, stream, *this, pixelBudget);
+    const bool overBudget = decodeEmbedded(jpeg, stream, *this, pixelBudget);
     if (!downloadAddress.empty()) download(*this, pixelBudget);
+    return overBudget && pixels.empty();
 }
 
 void setTextureHttpClient(HttpClient* client) { gHttpClient = client; }

@@ -37,8 +37,10 @@ public:
     // image file) and decodes its image, then tries the download if any.
     // `pixelBudget`, when given, is the pixel memory the package's textures
     // may still take; an image beyond it fails like a damaged one, and what
-    // this texture keeps is taken from it.
-    void load(InputStream& stream, uint64_t* pixelBudget = nullptr);
+    // this texture keeps is taken from it. Returns whether the texture was
+    // left without pixels (it draws black) because its image did not fit in
+    // what was left of the budget.
+    bool load(InputStream& stream, uint64_t* pixelBudget = nullptr);
 
     // Makes this the current GL_TEXTURE_2D texture, creating and uploading it
     // (the whole mip chain) first when its name is not a live texture.

@@ -4,6 +4,7 @@
 #include "io/StreamFields.h"
 #include "scene/SceneTables.h"
 #include "render/ImageDecoder.h"
+#include "base/Log.h"
 
 namespace vantolux {
 
@@ -41,6 +42,15 @@ void readTable(CountingInputStream& stream, uint32_t count, std::vector<std::uni
 
 } // namespace
 
+std::string texturesOverBudgetNote(const PackageLayout& layout) {
+    if (layout.texturesOverBudget.empty()) return {};
+    return std::to_string(layout.texturesOverBudget.size()) + " of " + std::to_string(layout.counts[kTextures]) +
+           " textures are left out and draw black (the first is texture " +
+           std::to_string(layout.texturesOverBudget.front()) +
+           "): the package's images together need more than the " + std::to_string(layout.textureBudget >> 20) +
+           " MiB of decoded pixels a package may take";
+}
+
 PackageLayout readPackage(InputStream& source, SettingsNode& settings, const PackageReadOptions& options) {
     return readPackage(source, scene(), settings, options);
 }
@@ -71,18 +81,22 @@ PackageLayout readPackage(InputStream& source, SceneTables& s, SettingsNode& set
 
     readTable(stream, counts[kGeometries], s.geometries, layout.records[kGeometries]);
     readTable(stream, counts[kMaterials], s.materials, layout.records[kMaterials]);
-    uint64_t textureBudget = kMaxPackageTextureBytes;
+    uint64_t textureBudget = options.textureBudget;
+    layout.textureBudget = options.textureBudget;
     for (uint32_t i = 0; i < counts[kTextures]; ++i) {
         layout.records[kTextures].push_back(stream.position());
         Texture& texture = *s.textures.emplace_back(std::make_unique<Texture>());
+        bool overBudget;
         if (options.captureTextures) {
             CapturingInputStream capture(stream);
-            texture.load(capture, &textureBudget);
+            overBudget = texture.load(capture, &textureBudget);
             layout.textureRecords.push_back(TextureRecord::parse(capture.bytes()));
         } else {
-            texture.load(stream, &textureBudget);
+            overBudget = texture.load(stream, &textureBudget);
         }
+        if (overBudget) layout.texturesOverBudget.push_back(i);
     }
+    if (!layout.texturesOverBudget.empty()) Log::message("%s", texturesOverBudgetNote(layout).c_str());
     readTable(stream, counts[kCameras], s.cameras, layout.records[kCameras]);
     readTable(stream, counts[kLights], s.lights, layout.records[kLights]);
     readTable(stream, counts[kModels], s.models, layout.records[kModels]);

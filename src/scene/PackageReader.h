@@ -2,9 +2,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "io/InputStream.h"
+#include "render/ImageDecoder.h"
 #include "scene/TextureRecord.h"
 #include "settings/SettingsNode.h"
 
@@ -27,7 +29,15 @@ struct PackageLayout {
     uint64_t size = 0;  // bytes read in all
     uint32_t themeSelector = 0;
     std::vector<TextureRecord> textureRecords;  // filled when asked to capture
+    // Textures left without pixels (they draw black) because their images did
+    // not fit in what was left of the decoded-pixel budget, and that budget.
+    std::vector<uint32_t> texturesOverBudget;
+    uint64_t textureBudget = 0;
 };
+
+// One line saying how many textures the budget left out and why; empty when
+// it left none out. The reader logs it, the inspection tool shows it.
+std::string texturesOverBudgetNote(const PackageLayout& layout);
 
 struct PackageReadOptions {
     // Reads the theme selector's theme: constructs it (writing its setting
@@ -36,6 +46,8 @@ struct PackageReadOptions {
     std::function<void(uint32_t selector, InputStream& stream)> readTheme;
     // Keep each texture record's original bytes (tools, round trips).
     bool captureTextures = false;
+    // The decoded pixels all the package's textures may take together.
+    uint64_t textureBudget = kMaxPackageTextureBytes;
     // When set, the layout is recorded here as reading goes (and returned as
     // well), so a caller still knows what was read when reading throws.
     PackageLayout* layout = nullptr;

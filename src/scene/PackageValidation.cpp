@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 
 namespace vantolux {
 
@@ -33,9 +34,13 @@ void requireKeys(Problems& p, uint64_t offset, const KeyedTrack<T>& track, const
     if (track.empty()) p.add(offset, "%s has no keys", what);
 }
 
-// Positions, boxes and matrices go into distances that are sorted and into
-// the frustum tests: an infinity or NaN there has no meaningful order, so
-// such values are refused where they enter.
+// Finite numbers are asked for only where a value is read and an infinity or
+// NaN would do harm: boxes the culling tests and the themes measure, points
+// and matrices that place what is drawn, light positions (distances that are
+// sorted). Values nothing reads, or that are replaced before use, may hold
+// anything: sub-mesh boxes, every bounding radius, the stored box of a skinned
+// mesh, the ortho distance of a perspective camera, the matrices of models
+// that neither draw nor move anything drawn.
 bool finite(float v) { return std::isfinite(v); }
 template <int N>
 bool finite(const glm::vec<N, float>& v) {
@@ -47,7 +52,7 @@ bool finite(const Matrix& m) { return finite(m[0]) && finite(m[1]) && finite(m[2
 bool finite(const Box& box) { return finite(box.minimum) && finite(box.maximum); }
 bool finite(const CameraState& c) {
     return finite(c.direction) && finite(c.position) && finite(c.up) && finite(c.fieldOfView) &&
-           finite(c.nearDistance) && finite(c.farDistance) && finite(c.orthoDistance);
+           finite(c.nearDistance) && finite(c.farDistance) && (c.perspective != 0 || finite(c.orthoDistance));
 }
 template <class T>
 bool finiteKeys(const KeyedTrack<T>& track) {
@@ -56,21 +61,81 @@ bool finiteKeys(const KeyedTrack<T>& track) {
     return true;
 }
 
+// The box that holds nothing (minimum +infinity, maximum -infinity on every
+// axis), which a writer growing bounds from nothing leaves where there is
+// nothing to bound.
+bool emptyBox(const Box& box) {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    return box.minimum == Vec3(inf) && box.maximum == Vec3(-inf);
+}
+
+bool hasTriangles(const Mesh& mesh) {
+    for (const SubMesh& sub : mesh.subMeshes)
+        if (sub.indices.size() >= 3) return true;
+    return false;
+}
+
+// Which records the renderer and the themes read values of.
+struct Uses {
+    std::vector<bool> drawnGeometries;  // shown by some model
+    std::vector<bool> bones;            // named by a drawn skinned mesh: its inverse bind is read
+    std::vector<bool> placing;          // whose global matrix is read: drawn models, bones, all above them
+};
+
+bool drawsAGeometry(const Model& model, size_t geometries) {
+    return model.geometry >= 0 && size_t(model.geometry) < geometries;
+}
+
+void markBones(Uses& uses, const Mesh& skinned) {
+    for (const SubMesh& sub : skinned.subMeshes)
+        for (const VertexWeights& record : sub.weights)
+            for (int32_t bone : record.bones)
+                if (bone >= 0 && size_t(bone) < uses.bones.size()) {
+                    uses.bones[size_t(bone)] = true;
+                    uses.placing[size_t(bone)] = true;
+                }
+}
+
+Uses usesOf(const SceneTables& t) {
+    const size_t n = t.models.size();
+    Uses uses{std::vector<bool>(t.geometries.size()), std::vector<bool>(n), std::vector<bool>(n)};
+    for (size_t i = 0; i < n; ++i)
+        if (drawsAGeometry(*t.models[i], t.geometries.size())) {
+            uses.drawnGeometries[size_t(t.models[i]->geometry)] = true;
+            uses.placing[i] = true;
+        }
+    for (size_t g = 0; g < t.geometries.size(); ++g)
+        if (uses.drawnGeometries[g])
+            for (const auto& meshFrame : t.geometries[g]->meshFrames)
+                if (meshFrame.mesh->skinned) markBones(uses, *meshFrame.mesh);
+    // Each model marked so far passes its chain up; a walk stops at a model
+    // already reached, which covers what is above it (and ends parent loops).
+    const std::vector<bool> start = uses.placing;
+    for (size_t i = 0; i < n; ++i) {
+        if (!start[i]) continue;
+        for (int32_t at = t.models[i]->parent; at >= 0 && size_t(at) < n && !uses.placing[size_t(at)];
+             at = t.models[size_t(at)]->parent)
+            uses.placing[size_t(at)] = true;
+    }
+    return uses;
+}
+
 uint64_t offsetOf(const PackageLayout& layout, RecordTable table, size_t index) {
     const auto& offsets = layout.records[table];
     return index < offsets.size() ? offsets[index] : 0;
 }
 
-void checkSubMesh(Problems& p, uint64_t offset, const char* where, const SubMesh& sub, bool skinned, size_t models) {
+// The positions of drawn vertices are drawn, skinned and extruded into shadow
+// volumes; the weights are read by skinning alone.
+void checkSubMesh(Problems& p, uint64_t offset, const char* where, const SubMesh& sub, bool skinned, bool drawn,
+                  size_t models) {
     const size_t vertices = sub.vertices.size();
-    if (!finite(sub.boundingBox) || !finite(sub.boundingRadius))
-        p.add(offset, "%s: bounding box or radius is not a finite number", where);
-    for (size_t i = 0; i < vertices; ++i)
+    for (size_t i = 0; drawn && i < vertices; ++i)
         if (!finite(sub.vertices[i].position)) {
             p.add(offset, "%s: vertex %zu has a position that is not a finite number", where, i);
             break;
         }
-    for (size_t i = 0; i < sub.weights.size(); ++i)
+    for (size_t i = 0; drawn && skinned && i < sub.weights.size(); ++i)
         if (!finite(glm::vec4(sub.weights[i].weights[0], sub.weights[i].weights[1], sub.weights[i].weights[2],
                               sub.weights[i].weights[3]))) {
             p.add(offset, "%s: vertex weights %zu are not finite numbers", where, i);
@@ -102,17 +167,23 @@ void checkSubMesh(Problems& p, uint64_t offset, const char* where, const SubMesh
         }
 }
 
-void checkGeometry(Problems& p, uint64_t offset, size_t index, const Geometry& geometry, size_t models) {
-    if (!finite(geometry.boundingBox) || !finite(geometry.boundingRadius))
-        p.add(offset, "geometry %zu: bounding box or radius is not a finite number", index);
+// A geometry's stored box is what the Dynamics theme sizes its bodies by and
+// the Logo theme frames the scene with; the largest extent of Dynamics reads
+// every geometry's, where an empty box adds nothing. A drawn mesh's box is
+// its culling test, unless skinning replaces it first; one with nothing to
+// draw may carry the empty box.
+void checkGeometry(Problems& p, uint64_t offset, size_t index, const Geometry& geometry, bool drawn,
+                   size_t models) {
+    if (!finite(geometry.boundingBox) && (drawn || !emptyBox(geometry.boundingBox)))
+        p.add(offset, "geometry %zu: bounding box is not a finite number", index);
     for (size_t f = 0; f < geometry.meshFrames.size(); ++f) {
         const Mesh& mesh = *geometry.meshFrames[f].mesh;
-        if (!finite(mesh.boundingBox) || !finite(mesh.boundingRadius))
-            p.add(offset, "geometry %zu, mesh frame %zu: bounding box or radius is not a finite number", index, f);
+        if (drawn && !mesh.skinned && !finite(mesh.boundingBox) && (hasTriangles(mesh) || !emptyBox(mesh.boundingBox)))
+            p.add(offset, "geometry %zu, mesh frame %zu: bounding box is not a finite number", index, f);
         for (size_t s = 0; s < mesh.subMeshes.size(); ++s) {
             char where[96];
             std::snprintf(where, sizeof where, "geometry %zu, mesh frame %zu, sub-mesh %zu", index, f, s);
-            checkSubMesh(p, offset, where, mesh.subMeshes[s], mesh.skinned, models);
+            checkSubMesh(p, offset, where, mesh.subMeshes[s], mesh.skinned, drawn, models);
         }
     }
 }
@@ -169,6 +240,23 @@ void checkLight(Problems& p, uint64_t offset, size_t index, const Light& light, 
     }
 }
 
+void checkModelMatrices(Problems& p, uint64_t offset, size_t index, const Model& model, const SceneTables& t,
+                        const Uses& uses) {
+    if (uses.placing[index] && !finiteKeys(model.localTransform))
+        p.add(offset, "model %zu: a local transform key is not a finite number", index);
+    if (!drawsAGeometry(model, t.geometries.size()) && !uses.bones[index]) return;
+    bool skinsAMesh = false;
+    if (drawsAGeometry(model, t.geometries.size()))
+        for (const auto& meshFrame : t.geometries[size_t(model.geometry)]->meshFrames)
+            skinsAMesh = skinsAMesh || meshFrame.mesh->skinned;
+    if (drawsAGeometry(model, t.geometries.size()) && !finite(model.pivotMatrix))
+        p.add(offset, "model %zu: the pivot matrix is not a finite number", index);
+    if (skinsAMesh && !finite(model.bindShapeMatrix))
+        p.add(offset, "model %zu: the bind shape matrix is not a finite number", index);
+    if (uses.bones[index] && !finite(model.inverseBindMatrix))
+        p.add(offset, "model %zu: the inverse bind matrix is not a finite number", index);
+}
+
 void checkModel(Problems& p, uint64_t offset, size_t index, const Model& model, const SceneTables& t,
                 std::vector<bool>& drawnMaterials) {
     if (!inTable(model.geometry, t.geometries.size()))
@@ -181,10 +269,6 @@ void checkModel(Problems& p, uint64_t offset, size_t index, const Model& model, 
             break;
         }
     if (model.localTransform.empty()) p.add(offset, "model %zu: local transform track has no keys", index);
-    if (!finiteKeys(model.localTransform))
-        p.add(offset, "model %zu: a local transform key is not a finite number", index);
-    if (!finite(model.pivotMatrix) || !finite(model.inverseBindMatrix) || !finite(model.bindShapeMatrix))
-        p.add(offset, "model %zu: a pivot, inverse bind or bind shape matrix is not a finite number", index);
     if (model.geometry == -1) return;
     if (model.materials.empty()) p.add(offset, "model %zu: has a geometry but an empty material list", index);
     if (!inTable(model.geometry, t.geometries.size())) return;
@@ -260,8 +344,10 @@ std::vector<std::string> validatePackage(const SceneTables& t, const PackageLayo
     std::vector<std::string> out;
     Problems p(out);
 
+    const Uses uses = usesOf(t);
     for (size_t i = 0; i < t.geometries.size(); ++i)
-        checkGeometry(p, offsetOf(layout, kGeometries, i), i, *t.geometries[i], t.models.size());
+        checkGeometry(p, offsetOf(layout, kGeometries, i), i, *t.geometries[i], uses.drawnGeometries[i],
+                      t.models.size());
     for (size_t i = 0; i < t.materials.size(); ++i)
         checkMaterial(p, offsetOf(layout, kMaterials, i), i, *t.materials[i], t.textures.size());
     for (size_t i = 0; i < t.cameras.size(); ++i)
@@ -273,8 +359,10 @@ std::vector<std::string> validatePackage(const SceneTables& t, const PackageLayo
         checkLight(p, offsetOf(layout, kLights, i), i, *t.lights[i], !t.playback.shadowsUnavailable);
 
     std::vector<bool> drawnMaterials(t.materials.size(), false);
-    for (size_t i = 0; i < t.models.size(); ++i)
+    for (size_t i = 0; i < t.models.size(); ++i) {
         checkModel(p, offsetOf(layout, kModels, i), i, *t.models[i], t, drawnMaterials);
+        checkModelMatrices(p, offsetOf(layout, kModels, i), i, *t.models[i], t, uses);
+    }
     for (size_t i = 0; i < t.materials.size(); ++i)
         if (drawnMaterials[i]) checkDrawnMaterial(p, offsetOf(layout, kMaterials, i), i, *t.materials[i]);
     checkParentChains(p, t, layout);

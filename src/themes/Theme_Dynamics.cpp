@@ -193,7 +193,15 @@ void Theme_Dynamics::frame() {
     if (startTick_ == 0) startTick_ = now;
     const uint32_t elapsed = now - startTick_;
 
-    for (uint32_t n = steps_.next(); n > 0; --n) stepWorld();
+    // Each step is followed by its settling (speed control, recycling, spin
+    // loss), so a frame that stands for several steps plays them as they
+    // would run one a frame. The last step's settling waits for the drawing,
+    // as at the default cap, where each frame is one step.
+    for (uint32_t n = steps_.next(); n > 0; --n) {
+        stepWorld();
+        if (n > 1)
+            for (PhysicsBody& body : bodies_) settleBody(body);
+    }
     SceneTables& s = scene();
     setSceneFrame(frameAt(elapsed));
     // The world steps once per frame's time, whatever the number of views; the last

@@ -61,8 +61,9 @@ TEST(Inspect, ReportsEveryPartOfASample) {
     EXPECT_EQ(p["web"], "http://127.0.0.1/vantolux");
 
     ASSERT_EQ(r["textures"].size(), 2u);
-    EXPECT_EQ(r["textures"][0], json({{"width", 64}, {"height", 64}, {"format", "rgb"}, {"opaque", true},
-                                      {"download", ""}, {"tag", "PNG "}, {"imageBytes", layout.textureRecords[0].image.size()}}));
+    EXPECT_EQ(r["textures"][0],
+              json({{"width", 64}, {"height", 64}, {"overBudget", false}, {"format", "rgb"}, {"opaque", true},
+                    {"download", ""}, {"tag", "PNG "}, {"imageBytes", layout.textureRecords[0].image.size()}}));
     EXPECT_EQ(r["textures"][1]["tag"], "JPEG");
     EXPECT_EQ(r["textures"][1]["width"], 128);
 

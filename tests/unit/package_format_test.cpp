@@ -228,3 +228,30 @@ TEST(PackageFormat, FormatTagOtherThanJpegSelectsPng) {
     EXPECT_EQ(scene().textures[0]->width, 2u);
     EXPECT_EQ(scene().textures[0]->format, kLuminance);
 }
+
+// Strings end at their zero byte and nowhere else: texts far longer than any
+// buffer read back whole in every kind of string field.
+TEST(PackageFormat, LongStringsReadBackInEveryField) {
+    SceneGuard guard;
+    PackageParts parts;
+    fillSmallScene(parts);
+    const auto text = [](char first, size_t length) {
+        std::string value(length, 'x');
+        for (size_t i = 0; i < length; i += 4099) value[i] = char(first + i % 7);
+        return value;
+    };
+    parts.tables.playback.title = text('a', 70 * 1024);
+    parts.tables.playback.author = text('h', 150 * 1024);
+    parts.tables.cameras[0]->name = text('o', 66 * 1024);
+    parts.settings.path("Theme/Notes").setString(text('v', 300 * 1024));
+    parts.settings.path(text('A', 80 * 1024)).setInteger(5);
+    const std::vector<uint8_t> bytes = parts.write();
+
+    SettingsNode settings;
+    readBack(bytes, settings);
+    EXPECT_EQ(scene().playback.title, parts.tables.playback.title);
+    EXPECT_EQ(scene().playback.author, parts.tables.playback.author);
+    EXPECT_EQ(scene().cameras[0]->name, parts.tables.cameras[0]->name);
+    EXPECT_EQ(settings.path("Theme/Notes").string(), parts.settings.path("Theme/Notes").string());
+    EXPECT_EQ(readSetting(settings, text('A', 80 * 1024)), 5);
+}

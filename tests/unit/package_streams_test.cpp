@@ -298,18 +298,20 @@ TEST(PackageStreams, StringsReadInBlocksMatchTheirBytes) {
     }
 }
 
-// A string field may be as long as the cap and no longer, whether it is read
-// from the package's inflated blocks or byte by byte from memory; the one
-// refused is reported where it starts and never stored whole.
-TEST(PackageStreams, StringFieldsAreCappedAtTheirLimit) {
-    const std::string longest(kMaxStringField, 'x');
+// A string field has no length limit of its own: one far longer than any
+// block is read whole, from the package's inflated blocks or byte by byte
+// from memory. A string the package ends in is refused with where it began
+// and where reading stopped.
+TEST(PackageStreams, StringFieldsOfAnyLengthReadAndAnUnendedOneIsRefused) {
+    std::string longer(200 * 1024, 'x');
+    for (size_t i = 0; i < longer.size(); i += 997) longer[i] = char('a' + i % 26);
     VectorOutputStream written;
     writeU8(written, 7);
-    writeString(written, longest);
-    const uint64_t secondStart = written.bytes().size();
+    writeString(written, longer);
+    writeString(written, "after");
+    const uint64_t unendedStart = written.bytes().size();
     std::vector<uint8_t> bytes = written.bytes();
-    bytes.insert(bytes.end(), kMaxStringField + 1, 'y');  // one byte too many, then a terminator
-    bytes.push_back(0);
+    bytes.insert(bytes.end(), 70 * 1024, 'y');  // runs to the end of the package
 
     ContainerFile f(bytes);
     PackageLocation location = openPackage(f.file.path());
@@ -318,22 +320,25 @@ TEST(PackageStreams, StringFieldsAreCappedAtTheirLimit) {
     for (InputStream* source : std::initializer_list<InputStream*>{&package, &memory}) {
         CountingInputStream stream(*source);
         EXPECT_EQ(readU8(stream), 7);
-        EXPECT_EQ(readString(stream), longest);
+        EXPECT_EQ(readString(stream), longer);
+        EXPECT_EQ(readString(stream), "after");
         try {
             readString(stream);
-            ADD_FAILURE() << "an over-long string was read";
+            ADD_FAILURE() << "a string without its terminator was read";
         } catch (const PackageError& e) {
-            EXPECT_EQ(e.offset(), secondStart);
-            EXPECT_NE(e.message().find("longer than 65536 bytes"), std::string::npos) << e.what();
+            EXPECT_EQ(e.offset(), bytes.size());
+            EXPECT_NE(e.message().find("the string field from offset " + std::to_string(unendedStart) +
+                                       " has no terminating zero"),
+                      std::string::npos)
+                << e.what();
         }
     }
 }
 
-TEST(PackageWriting, RefusesWhatNoReaderWouldAccept) {
+TEST(PackageWriting, WritesLongTextsWhole) {
     VectorOutputStream written;
-    EXPECT_THROW(writeString(written, std::string(kMaxStringField + 1, 'x')), std::length_error);
-    EXPECT_TRUE(written.bytes().empty());
-    EXPECT_NO_THROW(writeString(written, std::string(kMaxStringField, 'x')));
+    writeString(written, std::string(100 * 1024, 'x'));
+    EXPECT_EQ(written.bytes().size(), 100 * 1024 + 1u);
 }
 
 TEST(MemoryInputStream, DeliversFewerBytesAtTheEnd) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <span>
 
 #include "scene/PackageValidation.h"
 #include "support/TestSupport.h"
@@ -37,6 +38,37 @@ const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInfinity = std::numeric_limits<float>::infinity();
 
 SubMesh& firstSubMesh(SceneTables& t) { return t.geometries[0]->meshFrames[0].mesh->subMeshes[0]; }
+
+// A change to the small scene, and the text the first problem line then
+// mentions (null: the package stays valid).
+struct ChangeCase {
+    const char* name;
+    std::function<void(SceneTables&)> change;
+    const char* mentions;
+};
+
+enum class Problems { kAtLeastOne, kExactlyOne };
+
+void expectOutcomes(std::span<const ChangeCase> cases, Problems refused) {
+    for (const ChangeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PackageParts parts;
+        fillSmallScene(parts);
+        parts.tables.textures.push_back(std::make_unique<Texture>());
+        c.change(parts.tables);
+        const auto problems = validatePackage(parts.tables, layoutFor(parts.tables));
+        if (!c.mentions) {
+            EXPECT_EQ(problems, std::vector<std::string>{});
+            continue;
+        }
+        ASSERT_FALSE(problems.empty());
+        if (refused == Problems::kExactlyOne) {
+            EXPECT_EQ(problems.size(), 1u) << ::testing::PrintToString(problems);
+        }
+        EXPECT_EQ(problems[0].rfind("offset ", 0), 0u) << problems[0];
+        EXPECT_NE(problems[0].find(c.mentions), std::string::npos) << problems[0];
+    }
+}
 
 } // namespace
 
@@ -97,23 +129,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "no textures"},
         RuleCase{"AmbientWithoutKeys", [](SceneTables& t) { t.ambient.setKeys({}); }, "ambient"},
         RuleCase{"FrameCountZero", [](SceneTables& t) { t.playback.frameCount = 0; }, "frame count"},
-        RuleCase{"InfiniteGeometryBox",
-                 [](SceneTables& t) { t.geometries[0]->boundingBox.maximum.x = kInfinity; }, "geometry 0: bounding"},
-        RuleCase{"NotANumberMeshRadius",
-                 [](SceneTables& t) { t.geometries[0]->meshFrames[0].mesh->boundingRadius = kNaN; },
-                 "mesh frame 0: bounding"},
-        RuleCase{"NotANumberSubMeshBox", [](SceneTables& t) { firstSubMesh(t).boundingBox.minimum.z = kNaN; },
-                 "sub-mesh 0: bounding"},
-        RuleCase{"NotANumberVertex", [](SceneTables& t) { firstSubMesh(t).vertices[2].position.y = kNaN; },
-                 "vertex 2"},
-        RuleCase{"InfiniteTransformKey",
-                 [](SceneTables& t) { t.models[1]->localTransform.keyValue(0)[3][0] = -kInfinity; },
-                 "model 1: a local transform key"},
-        RuleCase{"NotANumberPivot", [](SceneTables& t) { t.models[0]->pivotMatrix[1][1] = kNaN; }, "model 0: a pivot"},
-        RuleCase{"NotANumberCameraKey", [](SceneTables& t) { t.cameras[0]->keys.keyValue(0).position.x = kNaN; },
-                 "camera 0: a key"},
-        RuleCase{"InfiniteLightPosition", [](SceneTables& t) { t.lights[0]->position.keyValue(0).z = kInfinity; },
-                 "light 0: a position key"},
         RuleCase{"EndlessParentChain",
                  [](SceneTables& t) {
                      for (size_t i = 0; i <= kMaxParentChain + 1; ++i) {
@@ -239,11 +254,7 @@ TEST(Validation, TracksAreRequiredExactlyWhereTheRendererLooksThemUp) {
         t.materials.push_back(std::make_unique<Material>());
         t.models[1]->materials = {0, 1};
     };
-    const struct {
-        const char* name;
-        std::function<void(SceneTables&)> change;
-        const char* mentions;  // null: still valid
-    } cases[]{
+    const ChangeCase cases[]{
         {"a listed material no sub-mesh slot picks", secondMaterialWithoutKeys, nullptr},
         {"a listed material a sub-mesh slot picks",
          [&](SceneTables& t) {
@@ -270,18 +281,146 @@ TEST(Validation, TracksAreRequiredExactlyWhereTheRendererLooksThemUp) {
          },
          nullptr},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        PackageParts parts;
-        fillSmallScene(parts);
-        parts.tables.textures.push_back(std::make_unique<Texture>());
-        c.change(parts.tables);
-        const auto problems = validatePackage(parts.tables, layoutFor(parts.tables));
-        if (!c.mentions) {
-            EXPECT_EQ(problems, std::vector<std::string>{});
-        } else {
-            ASSERT_FALSE(problems.empty());
-            EXPECT_NE(problems[0].find(c.mentions), std::string::npos) << problems[0];
-        }
-    }
+    expectOutcomes(cases, Problems::kAtLeastOne);
+}
+
+namespace {
+
+Mesh& firstMesh(SceneTables& t) { return *t.geometries[0]->meshFrames[0].mesh; }
+
+// The small scene's mesh follows model 0 as its one bone.
+void skinToTheRoot(SceneTables& t) {
+    firstMesh(t).skinned = true;
+    firstSubMesh(t).weights.assign(4, VertexWeights{{0, -1, -1, -1}, {1, 0, 0, 0}});
+}
+
+// A second geometry no model shows, with one triangle.
+Geometry& addUnusedGeometry(SceneTables& t) {
+    auto mesh = std::make_unique<Mesh>();
+    SubMesh& sub = mesh->subMeshes.emplace_back();
+    sub.vertices.resize(3);
+    sub.indices = {0, 1, 2};
+    mesh->boundingBox = {Vec3(0), Vec3(1)};
+    auto geometry = std::make_unique<Geometry>();
+    geometry->boundingBox = mesh->boundingBox;
+    geometry->meshFrames.push_back({0, 49, std::move(mesh)});
+    t.geometries.push_back(std::move(geometry));
+    return *t.geometries.back();
+}
+
+// A mesh frame of geometry 0 from frame 50 on whose only sub-mesh is empty.
+Mesh& addEmptyMeshFrame(SceneTables& t) {
+    auto mesh = std::make_unique<Mesh>();
+    mesh->subMeshes.emplace_back();
+    t.geometries[0]->meshFrames.push_back({50, 99, std::move(mesh)});
+    return *t.geometries[0]->meshFrames.back().mesh;
+}
+
+// A model at the top of the tree that shows nothing and carries nothing.
+Model& addLoneModel(SceneTables& t) {
+    auto model = std::make_unique<Model>();
+    model->localTransform.setKeys({{0, 0, Matrix(1)}});
+    t.models.push_back(std::move(model));
+    return *t.models.back();
+}
+
+} // namespace
+
+// Numbers must be finite where they are read and an infinity or NaN would do
+// harm, and nowhere else.
+TEST(Validation, FiniteNumbersAreRequiredExactlyWhereTheyAreRead) {
+    const ChangeCase cases[]{
+        // Refused: read by culling, the themes, drawing, skinning or lighting.
+        {"the box of a drawn geometry", [](SceneTables& t) { t.geometries[0]->boundingBox.maximum.x = kInfinity; },
+         "geometry 0: bounding box"},
+        {"the empty box on a drawn geometry", [](SceneTables& t) { t.geometries[0]->boundingBox = Box{}; },
+         "geometry 0: bounding box"},
+        {"an infinite box on a geometry no model shows",
+         [](SceneTables& t) { addUnusedGeometry(t).boundingBox.minimum.y = -kInfinity; }, "geometry 1: bounding box"},
+        {"the box of a drawn mesh", [](SceneTables& t) { firstMesh(t).boundingBox.minimum.z = kNaN; },
+         "mesh frame 0: bounding box"},
+        {"the empty box on a drawn mesh with triangles", [](SceneTables& t) { firstMesh(t).boundingBox = Box{}; },
+         "mesh frame 0: bounding box"},
+        {"a drawn vertex", [](SceneTables& t) { firstSubMesh(t).vertices[2].position.y = kNaN; }, "vertex 2"},
+        {"a weight of a drawn skinned mesh",
+         [](SceneTables& t) {
+             skinToTheRoot(t);
+             firstSubMesh(t).weights[1].weights[0] = kNaN;
+         },
+         "vertex weights 1"},
+        {"a transform key of a drawn model",
+         [](SceneTables& t) { t.models[1]->localTransform.keyValue(0)[3][0] = -kInfinity; },
+         "model 1: a local transform key"},
+        {"a transform key of the parent of a drawn model",
+         [](SceneTables& t) { t.models[0]->localTransform.keyValue(1)[0][0] = kNaN; },
+         "model 0: a local transform key"},
+        {"the pivot of a drawn model", [](SceneTables& t) { t.models[1]->pivotMatrix[1][1] = kNaN; },
+         "model 1: the pivot"},
+        {"the inverse bind of a bone",
+         [](SceneTables& t) {
+             skinToTheRoot(t);
+             t.models[0]->inverseBindMatrix[2][2] = kInfinity;
+         },
+         "model 0: the inverse bind"},
+        {"the bind shape of a model showing a skinned mesh",
+         [](SceneTables& t) {
+             skinToTheRoot(t);
+             t.models[1]->bindShapeMatrix[0][3] = kNaN;
+         },
+         "model 1: the bind shape"},
+        {"a camera position", [](SceneTables& t) { t.cameras[0]->keys.keyValue(0).position.x = kNaN; },
+         "camera 0: a key"},
+        {"the ortho distance of an orthographic camera",
+         [](SceneTables& t) {
+             t.cameras[0]->keys.keyValue(0).perspective = 0;
+             t.cameras[0]->keys.keyValue(0).orthoDistance = kInfinity;
+         },
+         "camera 0: a key"},
+        {"a light position", [](SceneTables& t) { t.lights[0]->position.keyValue(0).z = kInfinity; },
+         "light 0: a position key"},
+
+        // Accepted: nothing reads them, or they are replaced before use.
+        {"an empty sub-mesh with the empty box beside a drawn one",
+         [](SceneTables& t) { firstMesh(t).subMeshes.emplace_back().boundingBox = Box{}; }, nullptr},
+        {"sub-mesh boxes and every bounding radius",
+         [](SceneTables& t) {
+             firstSubMesh(t).boundingBox.maximum.y = kNaN;
+             firstSubMesh(t).boundingRadius = kInfinity;
+             firstMesh(t).boundingRadius = kNaN;
+             t.geometries[0]->boundingRadius = -kInfinity;
+         },
+         nullptr},
+        {"a drawn mesh with nothing to draw, carrying the empty box",
+         [](SceneTables& t) { addEmptyMeshFrame(t).boundingBox = Box{}; }, nullptr},
+        {"the stored box of a skinned mesh",
+         [](SceneTables& t) {
+             skinToTheRoot(t);
+             firstMesh(t).boundingBox = {Vec3(kNaN), Vec3(kInfinity)};
+         },
+         nullptr},
+        {"the ortho distance of a perspective camera",
+         [](SceneTables& t) { t.cameras[0]->keys.keyValue(0).orthoDistance = kNaN; }, nullptr},
+        {"skinning matrices where no skinned mesh is drawn",
+         [](SceneTables& t) {
+             t.models[0]->inverseBindMatrix[0][0] = kNaN;
+             t.models[1]->bindShapeMatrix[3][3] = kInfinity;
+         },
+         nullptr},
+        {"the pivot of a model that shows nothing", [](SceneTables& t) { t.models[0]->pivotMatrix[3][1] = kNaN; },
+         nullptr},
+        {"the transform of a model that places nothing drawn",
+         [](SceneTables& t) { addLoneModel(t).localTransform.keyValue(0)[3][2] = kInfinity; }, nullptr},
+        {"weights of a mesh that is not skinned",
+         [](SceneTables& t) { firstSubMesh(t).weights.assign(4, VertexWeights{{0, 0, 0, 0}, {kNaN, 0, 0, 0}}); },
+         nullptr},
+        {"the vertices and the empty box of a geometry no model shows",
+         [](SceneTables& t) {
+             Geometry& unused = addUnusedGeometry(t);
+             unused.boundingBox = Box{};
+             unused.meshFrames[0].mesh->boundingBox = Box{};
+             unused.meshFrames[0].mesh->subMeshes[0].vertices[1].position.x = kNaN;
+         },
+         nullptr},
+    };
+    expectOutcomes(cases, Problems::kExactlyOne);
 }

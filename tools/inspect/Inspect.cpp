@@ -1,5 +1,6 @@
 #include "inspect/Inspect.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "io/MemoryInputStream.h"
@@ -90,10 +91,12 @@ void describeScene(const ReadState& state, json& report) {
     const PackageLayout& layout = state.layout;
 
     json textures = json::array();
+    const auto& leftOut = layout.texturesOverBudget;
     for (size_t i = 0; i < layout.textureRecords.size(); ++i) {
         const Texture& t = *s.textures[i];
         const TextureRecord& record = layout.textureRecords[i];
         textures.push_back({{"width", t.width},
+                            {"overBudget", std::find(leftOut.begin(), leftOut.end(), i) != leftOut.end()},
                             {"height", t.height},
                             {"format", formatName(t.format)},
                             {"opaque", record.opaque},
@@ -102,6 +105,7 @@ void describeScene(const ReadState& state, json& report) {
                             {"imageBytes", record.image.size()}});
     }
     report["textures"] = textures;
+    if (!leftOut.empty()) report["textureBudget"] = texturesOverBudgetNote(layout);
 
     json cameras = json::array();
     for (size_t i = 0; i < wholeRecords(state, kCameras); ++i)
@@ -142,9 +146,10 @@ std::vector<uint8_t> readWholeFile(const std::string& path) {
 
 // Reads the package into the scene tables and `state`, recording the sizes
 // in the report as soon as they are known.
-void readFile(const std::string& path, bool raw, ReadState& state, json& report) {
+void readFile(const std::string& path, bool raw, uint64_t textureBudget, ReadState& state, json& report) {
     PackageReadOptions options;
     options.captureTextures = true;
+    options.textureBudget = textureBudget;
     options.layout = &state.layout;
     uint64_t size = 0;
     if (raw) {
@@ -173,7 +178,7 @@ void readFile(const std::string& path, bool raw, ReadState& state, json& report)
 
 } // namespace
 
-InspectResult inspectFile(const std::string& path, bool raw) {
+InspectResult inspectFile(const std::string& path, bool raw, uint64_t textureBudget) {
     InspectResult result;
     json& report = result.report;
     report = json::object();
@@ -184,7 +189,7 @@ InspectResult inspectFile(const std::string& path, bool raw) {
     resetScene();
     ReadState state;
     try {
-        readFile(path, raw, state, report);
+        readFile(path, raw, textureBudget, state, report);
     } catch (const PackageError& e) {
         state.stoppedAt = e.offset();
         report["problems"].push_back(e.what());

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "render/ImageDecoder.h"
+
 namespace vantolux::inspect {
 
 struct InspectResult {
@@ -22,7 +24,9 @@ struct InspectResult {
 // container), or with `raw` the inflated package the file holds, through the
 // runtime's own stream chain and reader, then checks it. Uses the program-wide
 // scene tables and leaves them empty. Never downloads anything.
-InspectResult inspectFile(const std::string& path, bool raw);
+// `textureBudget` is the decoded pixels the textures may take together (the
+// runtime's; lowered by tests).
+InspectResult inspectFile(const std::string& path, bool raw, uint64_t textureBudget = kMaxPackageTextureBytes);
 
 // A readable account of a report.
 std::string summaryText(const nlohmann::json& report);

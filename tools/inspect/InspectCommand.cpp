@@ -78,7 +78,9 @@ std::string summaryText(const json& r) {
         out << "  texture " << index++ << ": " << t["width"] << " x " << t["height"] << " " << text(t["format"])
             << ", " << (t["opaque"].get<bool>() ? "opaque" : "transparent") << ", tag \"" << text(t["tag"]) << "\", "
             << t["imageBytes"] << " image bytes"
-            << (t["download"].get<std::string>().empty() ? "" : ", download " + text(t["download"])) << "\n";
+            << (t["download"].get<std::string>().empty() ? "" : ", download " + text(t["download"]))
+            << (t["overBudget"].get<bool>() ? ", left out: draws black" : "") << "\n";
+    if (r.contains("textureBudget")) out << "  " << text(r["textureBudget"]) << "\n";
     index = 0;
     for (const json& c : r["cameras"])
         out << "  camera " << index++ << ": \"" << text(c["name"]) << "\", " << c["keys"] << " keys\n";
