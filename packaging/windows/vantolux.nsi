@@ -141,6 +141,7 @@ Section "Vantolux" SecMain
   ; files away first (keeping settings and installed savers).
   ${If} ${FileExists} "$INSTDIR\${UNINSTALLER}"
     DetailPrint "Removing the installed version's files"
+    InitPluginsDir
     CopyFiles /SILENT "$INSTDIR\${UNINSTALLER}" "$PLUGINSDIR\old-uninstaller.exe"
     ExecWait '"$PLUGINSDIR\old-uninstaller.exe" /S /UPGRADE _?=$INSTDIR'
     Delete "$PLUGINSDIR\old-uninstaller.exe"
