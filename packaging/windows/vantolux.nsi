@@ -138,12 +138,17 @@ Section "Vantolux" SecMain
   SectionIn RO
   SetShellVarContext current
   ; Upgrading in place: the installed version's uninstaller takes its own
-  ; files away first (keeping settings and installed savers).
-  ${If} ${FileExists} "$INSTDIR\${UNINSTALLER}"
-    DetailPrint "Removing the installed version's files"
+  ; files away first (keeping settings and installed savers), from wherever
+  ; it was installed, even when another folder was chosen this time.
+  ReadRegStr $R0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ${IfNot} ${FileExists} "$R0\${UNINSTALLER}"
+    StrCpy $R0 "$INSTDIR"
+  ${EndIf}
+  ${If} ${FileExists} "$R0\${UNINSTALLER}"
+    DetailPrint "Removing the files of the version installed in $R0"
     InitPluginsDir
-    CopyFiles /SILENT "$INSTDIR\${UNINSTALLER}" "$PLUGINSDIR\old-uninstaller.exe"
-    ExecWait '"$PLUGINSDIR\old-uninstaller.exe" /S /UPGRADE _?=$INSTDIR'
+    CopyFiles /SILENT "$R0\${UNINSTALLER}" "$PLUGINSDIR\old-uninstaller.exe"
+    ExecWait '"$PLUGINSDIR\old-uninstaller.exe" /S /UPGRADE _?=$R0'
     Delete "$PLUGINSDIR\old-uninstaller.exe"
   ${EndIf}
 
