@@ -54,7 +54,8 @@ def read(data):
             at += 2
             length = count * (2 if wide else 1)
             raw = data[at:at + length]
-            strings[flag] = raw.decode("utf-16-le") if wide else raw.decode("cp1252")
+            # Some writers count the terminating NUL in.
+            strings[flag] = (raw.decode("utf-16-le") if wide else raw.decode("cp1252")).rstrip("\0")
             at += length
     if target is None:
         target = strings.get(HAS_RELATIVE_PATH, "")
