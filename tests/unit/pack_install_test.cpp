@@ -412,6 +412,61 @@ TEST_F(PosixInstall, PackUninstallsOnlyWhatARecordNames) {
     EXPECT_TRUE(fs::exists(folder / "vantolux"));
 }
 
+TEST_F(PosixInstall, PackUninstallAllUndoesEveryRecordedInstallAndTouchesNothingElse) {
+    writePreferences(kPreferences);
+    ScopedVariable homeVariable("HOME", home.string());
+    ScopedVariable dataVariable("XDG_DATA_HOME", (home / ".local" / "share").string());
+    installed("Vantolux Atom");
+    installed("Vantolux Ring");
+    // A file of the user's own in the same folder is no install's.
+    test::writeBytes((folder / "notes.txt").string(), test::bytesOf("mine"));
+
+    const test::ToolRun run = test::runTool(pack::runPack, {"--uninstall-all"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    for (const char* name : {"vantolux-atom", "vantolux-ring"}) {
+        EXPECT_NE(run.out.find(std::string("uninstalling '") + name + "'"), std::string::npos) << run.out;
+        EXPECT_FALSE(fs::exists(folder / name));
+        EXPECT_FALSE(fs::exists(folder / (std::string(name) + ".install")));
+    }
+    EXPECT_EQ(preferencesText(), kPreferences);
+    EXPECT_EQ(test::readBytes((folder / "notes.txt").string()), test::bytesOf("mine"));
+
+    // Nothing left to undo is no error.
+    fs::remove(folder / "notes.txt");
+    const test::ToolRun again = test::runTool(pack::runPack, {"--uninstall-all"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("no saver installed with --install"), std::string::npos) << again.out;
+}
+
+TEST_F(PosixInstall, PackUninstallAllSaysWhichRecordsItCouldNotUndoAndKeepsThem) {
+    ScopedVariable homeVariable("HOME", home.string());
+    ScopedVariable dataVariable("XDG_DATA_HOME", (home / ".local" / "share").string());
+    // No list to add to at install time; then the ring is listed by hand, so
+    // that saver is still in use.
+    installed("Vantolux Atom");
+    installed("Vantolux Ring");
+    const std::string ring = (folder / "vantolux-ring").string();
+    const std::string byHand = "programs: \\\n  GL: " + ring + " -root \\n\\\n\n";
+    writePreferences(byHand);
+    test::writeBytes((folder / "vantolux-broken.install").string(), test::bytesOf("not JSON"));
+    test::writeBytes((folder / "vantolux-broken").string(), test::bytesOf("a saver"));
+
+    const test::ToolRun run = test::runTool(pack::runPack, {"--uninstall-all"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("could not undo the install 'vantolux-broken': the install record"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("the install 'vantolux-ring' is not wholly undone"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("vantolux-atom"), std::string::npos) << run.err;
+    // The atom is gone; what could not be undone is left as it was.
+    EXPECT_FALSE(fs::exists(folder / "vantolux-atom"));
+    EXPECT_TRUE(fs::exists(folder / "vantolux-broken"));
+    EXPECT_TRUE(fs::exists(folder / "vantolux-broken.install"));
+    EXPECT_TRUE(fs::exists(ring));
+    EXPECT_TRUE(fs::exists(ring + ".install"));
+    EXPECT_EQ(preferencesText(), byHand);
+}
+
 TEST(PackInstallArguments, AreCheckedBeforeAnythingIsDone) {
     struct Case {
         std::vector<std::string> arguments;
@@ -425,6 +480,8 @@ TEST(PackInstallArguments, AreCheckedBeforeAnythingIsDone) {
         {{"--uninstall", ""}, "--uninstall needs a name"},
         {{"scene.json", "-o", "out", "--replace"}, "--replace goes with --install"},
         {{"--uninstall", "x", "--replace"}, "--uninstall takes only the name of an installed saver"},
+        {{"--uninstall-all", "x"}, "--uninstall-all takes nothing else"},
+        {{"scene.json", "-o", "out", "--uninstall-all"}, "--uninstall-all takes nothing else"},
     };
     for (const Case& c : cases) {
         const test::ToolRun run = test::runTool(pack::runPack, c.arguments);

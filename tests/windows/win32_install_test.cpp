@@ -111,6 +111,31 @@ TEST_F(Win32Install, MakesTheSaverTheActiveOneAndUninstallRestoresTheEarlierValu
     EXPECT_FALSE(fs::exists(root / "Local" / "Vantolux"));
 }
 
+TEST_F(Win32Install, UninstallAllUndoesEveryInstallAndRestoresTheFirstChoice) {
+    writeValue(L"SCRNSAVE.EXE", L"C:\\before.scr");
+    writeValue(L"ScreenSaveActive", L"0");
+    install("Vantolux Atom");
+    install("Vantolux Ring");
+    // A damaged record is said and kept, and so is the saver beside it.
+    std::ofstream(folder() / "Broken.install") << "not JSON";
+    std::ofstream(folder() / "Broken.scr") << "MZ";
+
+    std::ostringstream out, err;
+    EXPECT_EQ(pack::uninstallAll(installer, out, err), 1u) << out.str();
+    EXPECT_NE(err.str().find("could not undo the install 'Broken'"), std::string::npos) << err.str();
+    EXPECT_EQ(readValue(L"SCRNSAVE.EXE"), L"C:\\before.scr") << out.str();
+    EXPECT_EQ(readValue(L"ScreenSaveActive"), L"0");
+    EXPECT_FALSE(fs::exists(folder() / "Vantolux Atom.scr"));
+    EXPECT_FALSE(fs::exists(folder() / "Vantolux Ring.scr"));
+    EXPECT_TRUE(fs::exists(folder() / "Broken.scr"));
+
+    fs::remove(folder() / "Broken.install");
+    fs::remove(folder() / "Broken.scr");
+    std::ostringstream none, noErrors;
+    EXPECT_EQ(pack::uninstallAll(installer, none, noErrors), 0u);
+    EXPECT_NE(none.str().find("no saver installed with --install"), std::string::npos) << none.str();
+}
+
 TEST_F(Win32Install, ValuesThatWereNotThereAreRemovedAgain) {
     install("Atom");
     EXPECT_TRUE(readValue(L"SCRNSAVE.EXE").has_value());

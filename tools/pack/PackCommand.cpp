@@ -20,6 +20,7 @@ const char* const kPackUsage =
     "       vantolux-pack SCENE.json|MODEL.gltf|MODEL.glb\n"
     "                     (a finished saver next to the input, made with the runtime beside the tool)\n"
     "       vantolux-pack --uninstall NAME\n"
+    "       vantolux-pack --uninstall-all\n"
     "  -o OUT         where to write the result\n"
     "  --runtime EXE  write a copy of EXE with the package container appended\n"
     "  --saver        the same with the runtime installed with this tool\n"
@@ -31,6 +32,7 @@ const char* const kPackUsage =
     "                 (Windows: the active screen saver; Linux: in XScreenSaver's list)\n"
     "  --replace      let --install take the place of another package's saver of the same name\n"
     "  --uninstall NAME  undo the install of the saver NAME (its title or installed name)\n"
+    "  --uninstall-all   undo every install --install recorded for this user\n"
     "  glTF input only (the file becomes the whole scene):\n"
     "  --theme logo|movie|dynamics  (default logo)   --fps N  (default 30)\n"
     "  --title TEXT (default the file name)  --author TEXT  --web URL\n"
@@ -97,6 +99,8 @@ std::optional<PackOptions> parsePackArguments(const std::vector<std::string>& ar
         } else if (a == "--uninstall") {
             if (!value(options.uninstall)) return std::nullopt;
             if (options.uninstall.empty()) return error = "--uninstall needs a name", std::nullopt;
+        } else if (a == "--uninstall-all") {
+            options.uninstallAll = true;
         } else if (a == "--saver") {
             options.saver = true;
         } else if (a == "--install") {
@@ -122,6 +126,10 @@ std::optional<PackOptions> parsePackArguments(const std::vector<std::string>& ar
         }
     }
     if (options.help) return options;
+    if (options.uninstallAll) {
+        if (arguments.size() != 1) error = "--uninstall-all takes nothing else";
+        return error.empty() ? std::optional<PackOptions>(options) : std::nullopt;
+    }
     if (!options.uninstall.empty()) {
         if (!options.scene.empty() || !options.output.empty() || options.install || options.replace)
             error = "--uninstall takes only the name of an installed saver";
@@ -200,6 +208,15 @@ int runPackFrom(const std::vector<std::string>& arguments, std::ostream& out, st
     if (options->help) {
         out << kPackUsage;
         return kExitOk;
+    }
+    if (options->uninstallAll) {
+        try {
+            const std::unique_ptr<SaverInstaller> installer = makeSaverInstaller();
+            return uninstallAll(*installer, out, err) == 0 ? kExitOk : kExitBadInput;
+        } catch (const std::exception& e) {
+            err << "vantolux-pack: " << e.what() << "\n";
+            return kExitBadInput;
+        }
     }
     if (!options->uninstall.empty()) {
         try {

@@ -21,6 +21,7 @@ struct PackOptions {
     bool install = false;            // install the finished saver for this user
     bool replace = false;            // let the install take over another package's install of the same name
     std::string uninstall;           // the installed saver to take out again (no scene then)
+    bool uninstallAll = false;       // take out every saver --install put in (nothing else then)
     // Only an input given: a finished saver next to it, made with the
     // runtime beside the tool.
     bool besideInput = false;

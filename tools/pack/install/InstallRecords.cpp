@@ -1,5 +1,6 @@
 #include "pack/install/InstallRecords.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "pack/install/InstallFiles.h"
@@ -30,6 +31,15 @@ nlohmann::json readInstallRecord(const fs::path& path) {
 
 fs::path installRecordOf(const fs::path& folder, const std::string& name) {
     return folder / utf8Path(name + kRecordExtension);
+}
+
+std::vector<std::string> recordedNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->path().extension() == kRecordExtension) names.push_back(pathText(it->path().stem()));
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void requireSamePackage(const nlohmann::json& record, const std::string& name, const std::string& title, bool replace) {

@@ -6,6 +6,7 @@
 // them), and removed only once everything it names was undone.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +18,10 @@ nlohmann::json readInstallRecord(const std::filesystem::path& path);
 
 // The record file of the saver installed under `name`.
 std::filesystem::path installRecordOf(const std::filesystem::path& folder, const std::string& name);
+
+// The installed names of every record in `folder`, sorted; none when the
+// folder does not exist.
+std::vector<std::string> recordedNames(const std::filesystem::path& folder);
 
 // Throws when `record` (of the install under `name`) came from a package of
 // another title, unless `replace`.

@@ -23,6 +23,7 @@ public:
     std::string installedName(const std::string& title, const std::string& fallback) const override;
     void install(const InstallItem& item, const std::string& name, std::ostream& out) override;
     void uninstall(const std::string& nameOrTitle, std::ostream& out) override;
+    std::filesystem::path recordsFolder() const override { return folder(); }
 
     std::filesystem::path folder() const { return dataHome_ / "vantolux" / "savers"; }
     std::filesystem::path preferences() const { return home_ / ".xscreensaver"; }

@@ -4,6 +4,7 @@
 // PosixSaverInstaller), chosen by the build. Each records what it changed in
 // a small file next to the installed saver, so that --uninstall undoes
 // exactly that.
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -37,7 +38,16 @@ public:
     // is the installed name or the package's title; only an install with a
     // record is undone.
     virtual void uninstall(const std::string& nameOrTitle, std::ostream& out) = 0;
+    // The folder that holds the installed savers and their records.
+    virtual std::filesystem::path recordsFolder() const = 0;
 };
+
+// Undoes every install that has a record in the installer's folder, one
+// after another, printing each change on `out`. A record that cannot be
+// undone, or only in part, is said on `err` and left in place (with
+// whatever it still names); nothing the records do not name is touched.
+// Returns how many installs were not undone.
+size_t uninstallAll(SaverInstaller& installer, std::ostream& out, std::ostream& err);
 
 // The installer of the platform the tool was built for, with its folders from
 // the user's environment. Throws when the environment does not name them.

@@ -22,6 +22,7 @@ public:
     std::string installedName(const std::string& title, const std::string& fallback) const override;
     void install(const InstallItem& item, const std::string& name, std::ostream& out) override;
     void uninstall(const std::string& nameOrTitle, std::ostream& out) override;
+    std::filesystem::path recordsFolder() const override { return folder_; }
 
     const std::filesystem::path& folder() const { return folder_; }
 

@@ -1,6 +1,7 @@
 // vantolux-view on Windows: the live view in a captioned WGL window. FILE
 // alone is what a file dropped onto the program in Explorer gives; started
-// that way, a failure is said in a message box.
+// that way, a failure is said in a message box. Started with nothing (from
+// the Start menu), it asks for the file with the Open dialog.
 #include <windows.h>
 
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "seams/Clock.h"
 #include "view/SystemFolderWatch.h"
 #include "view/ViewRun.h"
+#include "view/win32/OpenFileDialog.h"
 #include "view/win32/WindowActions.h"
 #include "view/win32/WindowTitle.h"
 
@@ -63,7 +65,13 @@ int runWindowsView(const std::vector<std::string>& arguments, std::ostream& out,
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> arguments = pack::commandLineArguments(argc, argv);
+    std::vector<std::string> arguments = pack::commandLineArguments(argc, argv);
+    if (arguments.empty()) {
+        const std::optional<std::string> chosen = view::askForFileToView();
+        // Cancelling the dialog is no failure.
+        if (!chosen) return view::kExitOk;
+        arguments.push_back(*chosen);
+    }
     return pack::runReporting(
         pack::systemToolConsole(), "vantolux-view", pack::ReportWhen::kOnFailure,
         [&](std::ostream& out, std::ostream& err) { return runWindowsView(arguments, out, err); }, std::cout,
