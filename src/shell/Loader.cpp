@@ -55,6 +55,8 @@ LoadOutcome loadScreenSaver(const std::string& programPath, LoadingProgress* pro
     LoadOutcome outcome;
     try {
         outcome = readAll(programPath, progress, registry, settings);
+    } catch (const NoPackageAppendedError& error) {
+        outcome = {false, error.what(), true};
     } catch (const PackageError& error) {
         outcome = {false, error.what()};
     } catch (const std::bad_alloc&) {

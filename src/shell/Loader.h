@@ -10,6 +10,9 @@ class SettingsNode;
 struct LoadOutcome {
     bool loaded = false;
     std::string problem;  // what went wrong, when not loaded
+    // The program carries nothing at all: it is the bare runtime, not a
+    // damaged saver.
+    bool noPackage = false;
 };
 
 // The loading steps, in order: open the package at the end of `programPath`,
