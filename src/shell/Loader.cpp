@@ -72,6 +72,16 @@ LoadOutcome loadScreenSaver(const std::string& programPath, LoadingProgress* pro
     return outcome;
 }
 
+std::optional<std::string> noPackageAppended(const std::string& programPath) {
+    try {
+        openPackage(programPath);
+    } catch (const NoPackageAppendedError& error) {
+        return std::string(error.what());
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
 std::string loadFailureDetail(const std::string& problem) { return "The screen saver could not be loaded: " + problem; }
 
 std::string loadFailureMessage(const std::string& problem) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 
 namespace vantolux {
@@ -23,6 +24,11 @@ struct LoadOutcome {
 // cleared and no theme.
 LoadOutcome loadScreenSaver(const std::string& programPath, LoadingProgress* progress, RegistryStore& registry,
                             SettingsNode& settings);
+
+// When the program at `programPath` is the bare runtime (nothing appended to
+// it), what the log says of it; else nothing. Cheap: it reads headers only,
+// so a runner can skip the loading display for it.
+std::optional<std::string> noPackageAppended(const std::string& programPath);
 
 // What the user is told when loading failed: first in plain words what is
 // wrong and what fixes it, then the technical detail (as the log has it).

@@ -31,9 +31,15 @@ enum class Audience { kFullScreen, kPreview, kConfiguration };
 
 bool load(ShellPlatform& platform, Audience audience) {
     LoadOutcome outcome;
-    platform.loading.run([&](LoadingProgress& progress) {
-        outcome = loadScreenSaver(platform.programPath, &progress, platform.registry, platform.settings);
-    });
+    if (const std::optional<std::string> bare = noPackageAppended(platform.programPath)) {
+        // Nothing to load: no loading dialog flashes up at each idle timeout.
+        outcome.problem = *bare;
+        outcome.noPackage = true;
+    } else {
+        platform.loading.run([&](LoadingProgress& progress) {
+            outcome = loadScreenSaver(platform.programPath, &progress, platform.registry, platform.settings);
+        });
+    }
     if (outcome.loaded) return true;
     Log::message("%s", loadFailureDetail(outcome.problem).c_str());
     if (outcome.noPackage) {

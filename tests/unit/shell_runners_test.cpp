@@ -293,6 +293,7 @@ TEST_P(BareRuntime, SaysOnceWhatItIsThenEndsQuietly) {
         EXPECT_EQ(count("it has no scene, so it ends at once"), quiet);
         EXPECT_EQ(stage.windows.newestWindow(), 0u);
         EXPECT_TRUE(stage.configured.empty());
+        EXPECT_EQ(stage.loading.runs(), 0u) << "no loading display for nothing to load";
         if (c.runs[i] == RunMode::FullScreen) {
             EXPECT_EQ(stage.windows.calls().back(), "setScreenSaverRunning 0");
         }
