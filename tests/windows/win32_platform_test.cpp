@@ -293,7 +293,7 @@ private:
     WindowHost& host_;
 };
 
-TEST(WinWindowHost, ATopLevelWindowHasACaptionTheClientSizeAskedForAndAUnicodeTitle) {
+TEST(WinWindowHost, ATopLevelWindowHasACaptionItsLogicalSizeAUnicodeTitleAndFollowsTheDpi) {
     WinWindowHost host;
     host.registerWindowClass();
     PlainProcedure procedure(host);
@@ -318,6 +318,20 @@ TEST(WinWindowHost, ATopLevelWindowHasACaptionTheClientSizeAskedForAndAUnicodeTi
     wchar_t title[64] = {};
     InternalGetWindowText(handle, title, 64);
     EXPECT_STREQ(title, L"\u6f22\u5b57 \u00e4.json - frame 1/20");
+    // Moved to a monitor at 200 %, it takes the rectangle Windows suggests,
+    // and the view hears of its new size as of any other.
+    RECT suggested{40, 50, 40 + 700, 50 + 560};
+    EXPECT_EQ(SendMessageA(handle, 0x02E0, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested)), 0);
+    RECT now{};
+    GetWindowRect(handle, &now);
+    EXPECT_EQ(now.left, 40);
+    EXPECT_EQ(now.top, 50);
+    EXPECT_EQ(now.right - now.left, 700);
+    EXPECT_EQ(now.bottom - now.top, 560);
+    RECT client{};
+    GetClientRect(handle, &client);
+    EXPECT_EQ(procedure.sized.width, uint32_t(client.right));
+    EXPECT_EQ(procedure.sized.height, uint32_t(client.bottom));
     host.destroyWindow(window);
     host.unregisterWindowClass();
 }
@@ -341,31 +355,6 @@ TEST(WinDpi, LogicalPixelsScaleWithTheDpiRoundedToTheNearest) {
     EXPECT_GT(normal.height, 480u);
     EXPECT_GE(doubled.width - 1280, normal.width - 640);
     EXPECT_GE(doubled.height - 960, normal.height - 480);
-}
-
-TEST(WinWindowHost, ATopLevelWindowTakesTheRectangleSuggestedWhenItsDpiChanges) {
-    WinWindowHost host;
-    host.registerWindowClass();
-    PlainProcedure procedure(host);
-    const uintptr_t window = host.createTopLevelWindow(320, 240, procedure);
-    ASSERT_NE(window, 0u);
-    const HWND handle = reinterpret_cast<HWND>(window);
-    // What Windows sends when the window moves to a monitor at 200 %.
-    RECT suggested{40, 50, 40 + 700, 50 + 560};
-    EXPECT_EQ(SendMessageA(handle, 0x02E0, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested)), 0);
-    RECT now{};
-    GetWindowRect(handle, &now);
-    EXPECT_EQ(now.left, 40);
-    EXPECT_EQ(now.top, 50);
-    EXPECT_EQ(now.right - now.left, 700);
-    EXPECT_EQ(now.bottom - now.top, 560);
-    // The view hears of its new size as of any other.
-    RECT client{};
-    GetClientRect(handle, &client);
-    EXPECT_EQ(procedure.sized.width, uint32_t(client.right));
-    EXPECT_EQ(procedure.sized.height, uint32_t(client.bottom));
-    host.destroyWindow(window);
-    host.unregisterWindowClass();
 }
 
 } // namespace
