@@ -109,7 +109,9 @@ TEST_F(Win32Install, MakesTheSaverTheActiveOneAndUninstallRestoresTheEarlierValu
     const std::optional<std::wstring> value = readValue(L"SCRNSAVE.EXE");
     ASSERT_TRUE(value.has_value());
     EXPECT_EQ(*value, shortPathOf(installed));
-    if (shortPathOf(root) != root.wstring()) EXPECT_EQ(value->find(L' '), std::wstring::npos) << *value;
+    if (shortPathOf(root) != root.wstring()) {
+        EXPECT_EQ(value->find(L' '), std::wstring::npos) << *value;
+    }
     EXPECT_TRUE(fs::equivalent(fs::path(*value), installed));
     EXPECT_EQ(readValue(L"ScreenSaveActive"), L"1");
     EXPECT_NE(out.find("SCRNSAVE.EXE to \""), std::string::npos) << out;
