@@ -22,4 +22,11 @@ private:
     uint64_t offset_;
 };
 
+// A program with nothing appended to it: the bare runtime started as a saver,
+// not a saver whose package is damaged.
+class NoPackageAppendedError : public PackageError {
+public:
+    using PackageError::PackageError;
+};
+
 } // namespace vantolux

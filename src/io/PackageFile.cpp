@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/PackageError.h"
+#include "io/ExecutableImage.h"
 
 namespace vantolux {
 
@@ -31,6 +32,8 @@ PackageLocation openPackage(const std::string& path) {
     const long size = std::ftell(file);
     if (size < 0) throw PackageError("cannot tell the size of '" + path + "'", 0);
     location.fileSize = static_cast<uint64_t>(size);
+    if (isBareExecutable(fileBytes(file, location.fileSize)))
+        throw NoPackageAppendedError("'" + path + "' is the bare runtime: no scene package is appended to it", 0);
     if (location.fileSize < kPackageTrailerSize + 2)
         throw PackageError("'" + path + "' is too small to carry a scene package", 0);
 

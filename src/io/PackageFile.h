@@ -31,7 +31,9 @@ constexpr uint32_t kMaxInflatedPackage = 512u * 1024 * 1024;
 // two bits), so a trailer claiming more names a stream that cannot exist.
 constexpr uint64_t kMaxDeflateExpansion = 1032;
 
-// Opens `path` and finds the package through the trailer. Throws PackageError
+// Opens `path` and finds the package through the trailer. Throws
+// NoPackageAppendedError for an executable with nothing after its own bytes
+// (the bare runtime), else PackageError
 // (offset 0) when the file cannot be opened, is too short, or its trailer does
 // not describe a zlib stream that fits inside the file, or names an inflated
 // size no such stream can have or beyond kMaxInflatedPackage.

@@ -8,16 +8,35 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The program path: a quoted path up to its closing quote, else up to the
-// first blank; the quote or blank that ends it is stepped over.
+char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+// Whether `text` ends in the extension of a program Windows starts as a
+// screen saver or an application.
+bool endsInProgramExtension(std::string_view text) {
+    if (text.size() < 4) return false;
+    char tail[4];
+    for (size_t k = 0; k < 4; ++k) tail[k] = lower(text[text.size() - 4 + k]);
+    const std::string_view extension(tail, 4);
+    return extension == ".scr" || extension == ".exe";
+}
+
+// The program path: a quoted path up to its closing quote; unquoted, up to
+// the first blank that follows ".scr" or ".exe", or the end of a line that
+// ends in one (Windows writes a saver's long path unquoted, blanks and all,
+// and a "-P" in a folder name must not pass for a switch), else up to the
+// first blank. The quote or blank that
+// ends it is stepped over.
 size_t skipProgramPath(std::string_view line) {
     size_t i = 0;
     if (!line.empty() && line[0] == '"') {
         i = 1;
         while (i < line.size() && line[i] != '"') ++i;
-    } else {
-        while (i < line.size() && line[i] != ' ') ++i;
+        return i < line.size() ? i + 1 : i;
     }
+    for (size_t blank = line.find(' '); blank != std::string_view::npos; blank = line.find(' ', blank + 1))
+        if (endsInProgramExtension(line.substr(0, blank))) return blank + 1;
+    if (endsInProgramExtension(line)) return line.size();
+    while (i < line.size() && line[i] != ' ') ++i;
     return i < line.size() ? i + 1 : i;
 }
 

@@ -55,6 +55,8 @@ LoadOutcome loadScreenSaver(const std::string& programPath, LoadingProgress* pro
     LoadOutcome outcome;
     try {
         outcome = readAll(programPath, progress, registry, settings);
+    } catch (const NoPackageAppendedError& error) {
+        outcome = {false, error.what(), true};
     } catch (const PackageError& error) {
         outcome = {false, error.what()};
     } catch (const std::bad_alloc&) {
@@ -68,6 +70,16 @@ LoadOutcome loadScreenSaver(const std::string& programPath, LoadingProgress* pro
         clearScene();
     }
     return outcome;
+}
+
+std::optional<std::string> noPackageAppended(const std::string& programPath) {
+    try {
+        openPackage(programPath);
+    } catch (const NoPackageAppendedError& error) {
+        return std::string(error.what());
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
 }
 
 std::string loadFailureDetail(const std::string& problem) { return "The screen saver could not be loaded: " + problem; }

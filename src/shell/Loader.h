@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 
 namespace vantolux {
@@ -10,6 +11,9 @@ class SettingsNode;
 struct LoadOutcome {
     bool loaded = false;
     std::string problem;  // what went wrong, when not loaded
+    // The program carries nothing at all: it is the bare runtime, not a
+    // damaged saver.
+    bool noPackage = false;
 };
 
 // The loading steps, in order: open the package at the end of `programPath`,
@@ -20,6 +24,11 @@ struct LoadOutcome {
 // cleared and no theme.
 LoadOutcome loadScreenSaver(const std::string& programPath, LoadingProgress* progress, RegistryStore& registry,
                             SettingsNode& settings);
+
+// When the program at `programPath` is the bare runtime (nothing appended to
+// it), what the log says of it; else nothing. Cheap: it reads headers only,
+// so a runner can skip the loading display for it.
+std::optional<std::string> noPackageAppended(const std::string& programPath);
 
 // What the user is told when loading failed: first in plain words what is
 // wrong and what fixes it, then the technical detail (as the log has it).

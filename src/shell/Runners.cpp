@@ -7,6 +7,7 @@
 #include "seams/MessageBoxSeam.h"
 #include "seams/WindowHost.h"
 #include "scene/SceneTables.h"
+#include "shell/BareRuntime.h"
 #include "shell/Loader.h"
 #include "base/Log.h"
 #include "shell/ScreenSaver.h"
@@ -24,14 +25,30 @@ struct SceneTeardown {
     ~SceneTeardown() { clearScene(); }
 };
 
-bool load(ShellPlatform& platform, bool tellUser) {
+// Who hears of a failed load: the full-screen run and the configuration a
+// user asked for tell a damaged package; a preview only logs it.
+enum class Audience { kFullScreen, kPreview, kConfiguration };
+
+bool load(ShellPlatform& platform, Audience audience) {
     LoadOutcome outcome;
-    platform.loading.run([&](LoadingProgress& progress) {
-        outcome = loadScreenSaver(platform.programPath, &progress, platform.registry, platform.settings);
-    });
+    if (const std::optional<std::string> bare = noPackageAppended(platform.programPath)) {
+        // Nothing to load: no loading dialog flashes up at each idle timeout.
+        outcome.problem = *bare;
+        outcome.noPackage = true;
+    } else {
+        platform.loading.run([&](LoadingProgress& progress) {
+            outcome = loadScreenSaver(platform.programPath, &progress, platform.registry, platform.settings);
+        });
+    }
     if (outcome.loaded) return true;
     Log::message("%s", loadFailureDetail(outcome.problem).c_str());
-    if (tellUser) platform.messageBox.show(loadFailureMessage(outcome.problem).c_str(), kLoadFailedCaption);
+    if (outcome.noPackage) {
+        // Not a damaged saver but the runtime itself, chosen by mistake: said
+        // once, not at every idle timeout.
+        tellBareRuntime(platform.registry, platform.messageBox, audience == Audience::kConfiguration);
+    } else if (audience != Audience::kPreview) {
+        platform.messageBox.show(loadFailureMessage(outcome.problem).c_str(), kLoadFailedCaption);
+    }
     return false;
 }
 
@@ -54,7 +71,7 @@ int runFullScreen(ShellPlatform& platform, uintptr_t window) {
     SceneTeardown teardown;
     platform.windows.setScreenSaverRunning(true);
     ScreenSaver saver(platform.windows, platform.display, platform.settings);
-    if (!load(platform, true)) {
+    if (!load(platform, Audience::kFullScreen)) {
         platform.windows.setScreenSaverRunning(false);
         return kLoadFailedExitCode;
     }
@@ -78,7 +95,7 @@ int runFullScreen(ShellPlatform& platform, uintptr_t window) {
 int runPreview(ShellPlatform& platform, uintptr_t window) {
     SceneTeardown teardown;
     ScreenSaver saver(platform.windows, platform.display, platform.settings);
-    if (!load(platform, false)) return kLoadFailedExitCode;
+    if (!load(platform, Audience::kPreview)) return kLoadFailedExitCode;
     const ClientSize size = platform.windows.clientSize(window);
     saver.begin(window, 0, 0, size.width, size.height);
     const int exitCode = runMessageLoop(platform.windows, saver, true);
@@ -88,7 +105,7 @@ int runPreview(ShellPlatform& platform, uintptr_t window) {
 
 int runConfiguration(ShellPlatform& platform, uintptr_t window) {
     SceneTeardown teardown;
-    if (!load(platform, true)) return kLoadFailedExitCode;
+    if (!load(platform, Audience::kConfiguration)) return kLoadFailedExitCode;
     if (platform.configure) platform.configure(window);
     return 0;
 }

@@ -39,7 +39,9 @@ constexpr int kStartFailedExitCode = 1;
 
 // Each runner loads the package first; a package that cannot be read or is
 // invalid is logged, shown in a message box (except in preview) and ends the
-// run with kLoadFailedExitCode. Otherwise they return 0.
+// run with kLoadFailedExitCode. The bare runtime (no package at all) ends the
+// same way, but tells the user what it is only once (each time in
+// configuration; see BareRuntime.h). Otherwise they return 0.
 int runFullScreen(ShellPlatform& platform, uintptr_t window);
 // Also ends when the host has destroyed the preview window.
 int runPreview(ShellPlatform& platform, uintptr_t window);

@@ -129,32 +129,41 @@ TEST(DesktopEntryName, IsOneLineOfUtf8OrTheInstalledName) {
     }
 }
 
-TEST(BundledRuntime, IsFoundInstalledBesideTheToolOrNextToItInABuildTree) {
+TEST(BundledRuntime, IsFoundShippedOrInstalledBesideTheToolOrNextToItInABuildTree) {
     test::TempFile anchor("anchor");
     const fs::path root = fs::path(anchor.path()).parent_path() / "prefix";
     const fs::path bin = root / "bin";
     const std::vector<fs::path> candidates = pack::runtimeCandidates(bin);
-    ASSERT_EQ(candidates.size(), 2u);
-    EXPECT_EQ(candidates[0], root / "lib" / "vantolux" / "vantolux");
-    EXPECT_EQ(candidates[1], bin / "vantolux");
+    ASSERT_EQ(candidates.size(), 3u);
+    EXPECT_EQ(candidates[0], bin / "vantolux-runtime.bin");
+    EXPECT_EQ(candidates[1], root / "lib" / "vantolux" / "vantolux");
+    EXPECT_EQ(candidates[2], bin / "vantolux");
 
     struct Case {
+        bool shipped;
         bool installed;
         bool nextToTool;
         int found;  // index into candidates, -1 for none
     };
-    for (const Case& c : std::vector<Case>{{true, false, 0}, {false, true, 1}, {true, true, 0}, {false, false, -1}}) {
+    for (const Case& c : std::vector<Case>{{false, true, false, 1},
+                                           {false, false, true, 2},
+                                           {false, true, true, 1},
+                                           {true, false, false, 0},
+                                           {true, true, true, 0},
+                                           {false, false, false, -1}}) {
         fs::remove_all(root);
         fs::create_directories(bin);
-        fs::create_directories(candidates[0].parent_path());
-        if (c.installed) test::writeBytes(candidates[0].string(), {1});
-        if (c.nextToTool) test::writeBytes(candidates[1].string(), {1});
+        fs::create_directories(candidates[1].parent_path());
+        if (c.shipped) test::writeBytes(candidates[0].string(), {1});
+        if (c.installed) test::writeBytes(candidates[1].string(), {1});
+        if (c.nextToTool) test::writeBytes(candidates[2].string(), {1});
         EXPECT_EQ(pack::findRuntimeNear(bin), c.found < 0 ? fs::path() : candidates[size_t(c.found)])
-            << c.installed << c.nextToTool;
+            << c.shipped << c.installed << c.nextToTool;
     }
     // A folder of that name is not a runtime.
     fs::remove_all(root);
     fs::create_directories(candidates[0]);
+    fs::create_directories(candidates[1]);
     EXPECT_EQ(pack::findRuntimeNear(bin), fs::path());
     fs::remove_all(root);
 }

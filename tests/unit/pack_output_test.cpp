@@ -185,6 +185,20 @@ TEST(PackCommand, AnInputAloneBecomesASaverNextToItWithTheRuntimeBesideTheTool) 
     EXPECT_TRUE(std::equal(runtime.begin(), runtime.end(), saver.begin()));
     EXPECT_EQ(openPackage(folder.file("scene")).fileSize, saver.size());
 
+    // The shipped name beside the tool wins over the built one, on both systems.
+    std::vector<uint8_t> shipped(2000, 0xCC);
+    test::writeBytes(folder.file("vantolux-runtime.bin"), shipped);
+    EXPECT_EQ(pack::saverBesideInput(folder.scene(), folder.file("vantolux-pack")).runtime,
+              folder.file("vantolux-runtime.bin"));
+    EXPECT_EQ(pack::saverBesideInput(folder.scene(), folder.file("vantolux-pack.exe")).runtime,
+              folder.file("vantolux-runtime.bin"));
+    run = test::runTool(tool, {folder.scene()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<uint8_t> fromShipped = test::readBytes(folder.file("scene"));
+    ASSERT_GT(fromShipped.size(), shipped.size());
+    EXPECT_TRUE(std::equal(shipped.begin(), shipped.end(), fromShipped.begin()));
+    std::filesystem::remove(folder.file("vantolux-runtime.bin"));
+
     std::filesystem::remove(folder.file("vantolux"));
     run = test::runTool(tool, {folder.scene()});
     EXPECT_EQ(run.status, 1);

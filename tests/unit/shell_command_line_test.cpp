@@ -52,6 +52,17 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"\"C:\\a b\\saver.scr\"", RunMode::Configure, 0},
         LineCase{"\"C:\\unterminated /s", RunMode::Configure, 0},
         LineCase{"C:\\x-y\\saver.scr /s", RunMode::FullScreen, kDesktop},
+        // A long path written unquoted, blanks and all, as Windows writes a
+        // saver's path: a dash in a folder name is not a switch.
+        LineCase{"C:\\Users\\Jean-Paul\\My Savers\\x.scr /s", RunMode::FullScreen, kDesktop},
+        LineCase{"C:\\My Savers\\Jean-Paul\\x.scr /s", RunMode::FullScreen, kDesktop},
+        LineCase{"C:\\My Savers\\Jean-Claude\\x.scr /p 1234", RunMode::Preview, 1234},
+        LineCase{"C:\\My Savers\\Jean-Paul\\X.SCR /S", RunMode::FullScreen, kDesktop},
+        LineCase{"C:\\My Savers\\Jean-Paul\\x.scr", RunMode::Configure, 0},
+        LineCase{"C:\\My Savers\\Jean-Paul\\x.scr /c:66048", RunMode::Configure, 66048},
+        LineCase{"C:\\PROGRA~1\\JEAN-P~1\\X.SCR /s", RunMode::FullScreen, kDesktop},
+        // Without a program's extension the path still ends at the first blank.
+        LineCase{"vantolux -p 12", RunMode::Preview, 12},
         // Only the first switch counts; the text before it is skipped.
         LineCase{"saver.scr junk /p 7 /s", RunMode::Preview, 7},
         // A number too large for a 32-bit long stops at its maximum.

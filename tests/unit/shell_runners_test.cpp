@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <string>
 
+#include "scene/PackageWriter.h"
 #include "scene/SceneTables.h"
 #include "settings/RegistryPersistence.h"
+#include "shell/BareRuntime.h"
 #include "shell/Loader.h"
 #include "shell/Runners.h"
 #include "shell/ScreenSaver.h"
 #include "base/WindowsMessages.h"
+#include "support/ExecutableImages.h"
 #include "support/ShellStage.h"
 #include "themes/Theme.h"
 
@@ -263,6 +266,82 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"InvalidFullScreen", Damage::kInvalid, RunMode::FullScreen, true},
                       FailureCase{"InvalidPreview", Damage::kInvalid, RunMode::Preview, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The runtime with nothing appended, picked as the screen saver by mistake:
+// it says once what it is, then ends quietly at each idle timeout; the
+// configuration a user asks for says it every time.
+struct BareCase {
+    const char* name;
+    bool elf;
+    std::vector<RunMode> runs;
+    std::vector<bool> told;  // whether each run shows the message
+};
+
+class BareRuntime : public ShellRunners, public ::testing::WithParamInterface<BareCase> {};
+
+TEST_P(BareRuntime, SaysOnceWhatItIsThenEndsQuietly) {
+    const BareCase& c = GetParam();
+    file.write(c.elf ? test::syntheticElf(500) : test::syntheticPe({true, 2, 64, 0}).bytes);
+    size_t shown = 0;
+    size_t quiet = 0;
+    for (size_t i = 0; i < c.runs.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(run(c.runs[i], kHostWindow), kLoadFailedExitCode);
+        shown += c.told[i] ? 1 : 0;
+        quiet += c.told[i] ? 0 : 1;
+        ASSERT_EQ(stage.messageBox.shown().size(), shown);
+        EXPECT_EQ(count("it has no scene, so it ends at once"), quiet);
+        EXPECT_EQ(stage.windows.newestWindow(), 0u);
+        EXPECT_TRUE(stage.configured.empty());
+        EXPECT_EQ(stage.loading.runs(), 0u) << "no loading display for nothing to load";
+        if (c.runs[i] == RunMode::FullScreen) {
+            EXPECT_EQ(stage.windows.calls().back(), "setScreenSaverRunning 0");
+        }
+    }
+    for (const auto& box : stage.messageBox.shown()) {
+        EXPECT_EQ(box.text, bareRuntimeMessage());
+        EXPECT_EQ(box.caption, "Vantolux");
+    }
+    EXPECT_EQ(bareRuntimeMessage().rfind("This is the Vantolux runtime, not a screen saver", 0), 0u);
+    EXPECT_NE(bareRuntimeMessage().find("\"Make a screen saver\""), std::string::npos);
+    EXPECT_EQ(bareRuntimeMessage().find("damaged"), std::string::npos);
+    // Noted beside the savers' settings, under the program's own key.
+    const RegistryStore::Key key = stage.registry.openKey(RegistryStore::kCurrentUser, "Software\\Vantolux");
+    ASSERT_NE(key, 0u);
+    RegistryValue value;
+    EXPECT_TRUE(stage.registry.queryValue(key, kBareRuntimeToldValue, value));
+    EXPECT_EQ(value.type, uint32_t(kRegDword));
+    stage.registry.closeKey(key);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, BareRuntime,
+    ::testing::Values(
+        BareCase{"FullScreenTellsOnce",
+                 false,
+                 {RunMode::FullScreen, RunMode::FullScreen, RunMode::Preview, RunMode::FullScreen},
+                 {true, false, false, false}},
+        BareCase{"PreviewTellsFirst", false, {RunMode::Preview, RunMode::FullScreen}, {true, false}},
+        BareCase{"ConfigurationTellsEachTime",
+                 false,
+                 {RunMode::FullScreen, RunMode::Configure, RunMode::FullScreen, RunMode::Configure},
+                 {true, true, false, true}},
+        BareCase{"LinuxRuntime", true, {RunMode::FullScreen, RunMode::FullScreen}, {true, false}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ShellRunners, ADamagedPackageAfterARealProgramIsStillReportedAsDamaged) {
+    // Unlike the bare runtime, something is appended here: a cut-off saver.
+    std::vector<uint8_t> bytes = test::syntheticPe({}).bytes;
+    const std::vector<uint8_t> container = compressPackage(parts.write());
+    bytes.insert(bytes.end(), container.begin(), container.end() - 20);
+    file.write(bytes);
+    for (const RunMode mode : {RunMode::FullScreen, RunMode::FullScreen}) {
+        EXPECT_EQ(run(mode, kDesktop), kLoadFailedExitCode);
+    }
+    ASSERT_EQ(stage.messageBox.shown().size(), 2u) << "told at every start";
+    EXPECT_EQ(stage.messageBox.shown()[1].text.rfind("This screen saver's data is damaged or incomplete", 0), 0u);
+    EXPECT_EQ(count("it has no scene"), 0u);
+}
 
 TEST_F(ShellRunners, InvalidPackageNamesTheProblem) {
     test::PackageParts bad;

@@ -17,6 +17,28 @@ struct ShownMessage {
     bool failed = false;
 };
 
+// Whether the tool's streams are read: the console's process count alone
+// decides, whatever its window looks like (under Windows Terminal a console
+// made for a dropped-on tool has a hidden stand-in window).
+TEST(ToolConsole, ReadsOutputUnlessTheConsoleIsTheToolsAlone) {
+    struct Case {
+        const char* name;
+        pack::ConsoleFacts facts;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"droppedOnInExplorer", {true, true, 1}, false},
+        {"startedFromAShell", {true, true, 2}, true},
+        {"sharedWithSeveral", {true, true, 5}, true},
+        {"noConsoleAttached", {true, true, 0}, true},
+        {"redirectedToAFile", {true, false, 1}, true},
+        {"redirectedInAShell", {true, false, 2}, true},
+        {"noErrorStream", {false, false, 1}, false},
+        {"noErrorStreamInAShell", {false, false, 2}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pack::consoleReadsOutput(c.facts), c.reads) << c.name;
+}
+
 struct ConsoleCase {
     const char* title;
     bool console;

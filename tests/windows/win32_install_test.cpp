@@ -53,6 +53,14 @@ void writeValue(const wchar_t* name, const std::wstring& value, DWORD type = REG
     RegCloseKey(key);
 }
 
+// The short (8.3) form of an existing file's path, as the Screen Saver dialog
+// writes SCRNSAVE.EXE; the long path where the volume keeps no short names.
+std::wstring shortPathOf(const fs::path& file) {
+    wchar_t buffer[MAX_PATH * 4];
+    const DWORD length = GetShortPathNameW(file.c_str(), buffer, DWORD(std::size(buffer)));
+    return length > 0 && length < std::size(buffer) ? std::wstring(buffer, length) : file.wstring();
+}
+
 class Win32Install : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -95,7 +103,16 @@ TEST_F(Win32Install, MakesTheSaverTheActiveOneAndUninstallRestoresTheEarlierValu
     const fs::path installed = folder() / "Vantolux Atom.scr";
     ASSERT_TRUE(fs::exists(installed)) << out;
     EXPECT_EQ(fs::file_size(installed), fs::file_size(saver));
-    EXPECT_EQ(readValue(L"SCRNSAVE.EXE"), installed.wstring());
+    // The short form, as Windows' own dialog writes it, and still the
+    // installed file. Where the volume has short names (Wine's always
+    // has), no blank is left to quote.
+    const std::optional<std::wstring> value = readValue(L"SCRNSAVE.EXE");
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(*value, shortPathOf(installed));
+    if (shortPathOf(root) != root.wstring()) {
+        EXPECT_EQ(value->find(L' '), std::wstring::npos) << *value;
+    }
+    EXPECT_TRUE(fs::equivalent(fs::path(*value), installed));
     EXPECT_EQ(readValue(L"ScreenSaveActive"), L"1");
     EXPECT_NE(out.find("SCRNSAVE.EXE to \""), std::string::npos) << out;
     EXPECT_NE(out.find("(was \"%SystemRoot%\\system32\\Ribbons.scr\")"), std::string::npos) << out;
@@ -169,7 +186,7 @@ TEST_F(Win32Install, AnInstallMadeWhileAnotherWasActiveRestoresWhatThatOneFound)
     install("Ring");
     uninstall("Atom");
     EXPECT_FALSE(fs::exists(folder() / "Atom.scr"));
-    EXPECT_EQ(readValue(L"SCRNSAVE.EXE"), (folder() / "Ring.scr").wstring());
+    EXPECT_EQ(readValue(L"SCRNSAVE.EXE"), shortPathOf(folder() / "Ring.scr"));
     uninstall("Ring");
     EXPECT_EQ(readValue(L"SCRNSAVE.EXE"), L"C:\\windows\\system32\\Ribbons.scr");
 }

@@ -12,6 +12,7 @@
 #include "platforms/win32/WinDisplayModes.h"
 #include "platforms/win32/WinLoadingDialog.h"
 #include "platforms/win32/WinRegistryStore.h"
+#include "platforms/win32/WinDpi.h"
 #include "platforms/win32/WinWindowHost.h"
 #include "settings/RegistryPersistence.h"
 #include "settings/SettingsNode.h"
@@ -292,7 +293,7 @@ private:
     WindowHost& host_;
 };
 
-TEST(WinWindowHost, ATopLevelWindowHasACaptionTheClientSizeAskedForAndAUnicodeTitle) {
+TEST(WinWindowHost, ATopLevelWindowHasACaptionItsLogicalSizeAUnicodeTitleAndFollowsTheDpi) {
     WinWindowHost host;
     host.registerWindowClass();
     PlainProcedure procedure(host);
@@ -304,9 +305,12 @@ TEST(WinWindowHost, ATopLevelWindowHasACaptionTheClientSizeAskedForAndAUnicodeTi
     EXPECT_FALSE(style & WS_CHILD);
     EXPECT_EQ(style & WS_CAPTION, WS_CAPTION);
     EXPECT_TRUE(style & WS_THICKFRAME);
-    EXPECT_EQ(host.clientSize(window).width, 320u);
-    EXPECT_EQ(host.clientSize(window).height, 240u);
-    EXPECT_EQ(procedure.sized.width, 320u);
+    // 320 x 240 logical pixels, at the DPI of the monitor it opened on.
+    const uint32_t dpi = windowDpi(window);
+    EXPECT_TRUE(IsWindowVisible(handle));
+    EXPECT_EQ(host.clientSize(window).width, physicalPixels(320, dpi)) << dpi;
+    EXPECT_EQ(host.clientSize(window).height, physicalPixels(240, dpi)) << dpi;
+    EXPECT_EQ(procedure.sized.width, physicalPixels(320, dpi));
     // The live view's title, a file named in a script outside the code page.
     view::setWindowTitle(window, "\u6f22\u5b57 \u00e4.json - frame 1/20");
     // What the window keeps and draws (GetWindowTextW would ask the ANSI
@@ -314,8 +318,43 @@ TEST(WinWindowHost, ATopLevelWindowHasACaptionTheClientSizeAskedForAndAUnicodeTi
     wchar_t title[64] = {};
     InternalGetWindowText(handle, title, 64);
     EXPECT_STREQ(title, L"\u6f22\u5b57 \u00e4.json - frame 1/20");
+    // Moved to a monitor at 200 %, it takes the rectangle Windows suggests,
+    // and the view hears of its new size as of any other.
+    RECT suggested{40, 50, 40 + 700, 50 + 560};
+    EXPECT_EQ(SendMessageA(handle, 0x02E0, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested)), 0);
+    RECT now{};
+    GetWindowRect(handle, &now);
+    EXPECT_EQ(now.left, 40);
+    EXPECT_EQ(now.top, 50);
+    EXPECT_EQ(now.right - now.left, 700);
+    EXPECT_EQ(now.bottom - now.top, 560);
+    RECT client{};
+    GetClientRect(handle, &client);
+    EXPECT_EQ(procedure.sized.width, uint32_t(client.right));
+    EXPECT_EQ(procedure.sized.height, uint32_t(client.bottom));
     host.destroyWindow(window);
     host.unregisterWindowClass();
+}
+
+TEST(WinDpi, LogicalPixelsScaleWithTheDpiRoundedToTheNearest) {
+    struct Case {
+        uint32_t logical;
+        uint32_t dpi;
+        uint32_t physical;
+    };
+    const Case cases[] = {{640, 96, 640},  {640, 120, 800},  {640, 144, 960}, {640, 192, 1280}, {480, 288, 1440},
+                          {641, 144, 962}, {1, 168, 2},      {3, 120, 4},     {480, 0, 480},    {0, 192, 0},
+                          {65535, 480, 327675}};
+    for (const Case& c : cases)
+        EXPECT_EQ(physicalPixels(c.logical, c.dpi), c.physical) << c.logical << " at " << c.dpi;
+    // The frame and caption come on top of the client area, at 200 % no
+    // thinner than at 100 %.
+    const OuterSize normal = outerSizeForClient(640, 480, WS_OVERLAPPEDWINDOW, 0, 96);
+    const OuterSize doubled = outerSizeForClient(1280, 960, WS_OVERLAPPEDWINDOW, 0, 192);
+    EXPECT_GT(normal.width, 640u);
+    EXPECT_GT(normal.height, 480u);
+    EXPECT_GE(doubled.width - 1280, normal.width - 640);
+    EXPECT_GE(doubled.height - 960, normal.height - 480);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "pack/BundledRuntime.h"
+#include "pack/RuntimeSignature.h"
 #include "pack/SceneJson.h"
 #include "pack/gltf/GltfCommand.h"
 #include "scene/PackageWriter.h"
@@ -154,9 +155,10 @@ std::optional<PackOptions> parsePackArguments(const std::vector<std::string>& ar
 std::vector<uint8_t> packOutput(const std::vector<uint8_t>& package, const PackOptions& options,
                                 const std::vector<uint8_t>& runtime) {
     if (options.raw) return package;
-    std::vector<uint8_t> out = runtime;
+    std::vector<uint8_t> out = withoutSignature(runtime);
     const std::vector<uint8_t> container = compressPackage(package, options.syncFlush);
     out.insert(out.end(), container.begin(), container.end());
+    refreshPeChecksum(out);
     return out;
 }
 
@@ -171,10 +173,15 @@ SaverBesideInput saverBesideInput(const std::string& input, const std::string& p
     std::filesystem::path output = in.parent_path() / utf8Path(stem + (windows ? ".scr" : ""));
     // A name without an extension would be the input itself.
     if (output == in) output = in.parent_path() / utf8Path(stem + "-saver" + (windows ? ".scr" : ""));
-    // An installed tool's runtime lies in its own folder (see BundledRuntime.h).
-    const std::filesystem::path installed = windows ? std::filesystem::path() : findRuntimeNear(program.parent_path());
+    // A shipped or installed tool's runtime (see BundledRuntime.h), else the
+    // one next to it in a build tree.
+    const std::filesystem::path folder = program.parent_path();
+    const std::filesystem::path shipped = folder / kShippedRuntimeName;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(shipped, error)) return {pathText(output), pathText(shipped)};
+    const std::filesystem::path installed = windows ? std::filesystem::path() : findRuntimeNear(folder);
     if (!installed.empty()) return {pathText(output), pathText(installed)};
-    return {pathText(output), pathText(program.parent_path() / (windows ? "vantolux.scr" : "vantolux"))};
+    return {pathText(output), pathText(folder / (windows ? "vantolux.scr" : "vantolux"))};
 }
 
 int runPack(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {

@@ -35,13 +35,16 @@ extern const char* const kPackUsage;
 std::optional<PackOptions> parsePackArguments(const std::vector<std::string>& arguments, std::string& error);
 
 // What goes into OUT for an inflated package: the package itself (raw), a
-// container (zlib stream + trailer), or `runtime` followed by the container.
+// container (zlib stream + trailer), or `runtime` followed by the container
+// (a signed runtime loses its signature first; see RuntimeSignature.h).
 std::vector<uint8_t> packOutput(const std::vector<uint8_t>& package, const PackOptions& options,
                                 const std::vector<uint8_t>& runtime);
 
 // Where a finished saver made from `input` alone goes, and the runtime it is
 // made with: both named after the tool at `programPath` (a Windows program,
-// ending in .exe, makes NAME.scr with vantolux.scr; else NAME with vantolux).
+// ending in .exe, makes NAME.scr; else NAME). The runtime is
+// vantolux-runtime.bin beside the tool when there is one, else vantolux.scr
+// or vantolux there.
 struct SaverBesideInput {
     std::string output;
     std::string runtime;

@@ -4,6 +4,12 @@
 
 namespace vantolux::pack {
 
+bool consoleReadsOutput(const ConsoleFacts& facts) {
+    if (!facts.hasErrorStream) return false;
+    if (!facts.errorIsConsole) return true;
+    return facts.consoleProcesses != 1;
+}
+
 int runReporting(const ToolConsole& console, const std::string& caption, ReportWhen when, const ToolRun& run,
                  std::ostream& out, std::ostream& err) {
     if (console.readsOutput || !console.showMessage) return run(out, err);

@@ -15,6 +15,21 @@ struct ToolConsole {
     std::function<void(const std::string& caption, const std::string& text, bool failed)> showMessage;
 };
 
+// What Windows tells a console program about where its words would go.
+struct ConsoleFacts {
+    bool hasErrorStream = true;      // a standard error handle at all
+    bool errorIsConsole = true;      // that handle is a console, not a file or a pipe
+    unsigned consoleProcesses = 2;   // processes attached to the console, this one included
+};
+
+// Whether anyone reads a console program's streams. Redirected, yes; with no
+// stream at all, no; in a console, only when another process shares it (the
+// shell that started the tool). A console this process has to itself was
+// made for it at the start, as for a file dropped onto it in Explorer; the
+// count alone decides, since under Windows Terminal as the default terminal
+// that console's window is a hidden stand-in, visible or not.
+bool consoleReadsOutput(const ConsoleFacts& facts);
+
 // The system's answer for this process (PosixToolConsole.cpp, Win32ToolConsole.cpp).
 ToolConsole systemToolConsole();
 

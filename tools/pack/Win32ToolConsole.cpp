@@ -10,15 +10,14 @@ namespace vantolux::pack {
 
 namespace {
 
-bool consoleReadsOutput() {
+ConsoleFacts consoleFacts() {
+    ConsoleFacts facts;
     const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-    if (err == nullptr || err == INVALID_HANDLE_VALUE) return false;
-    // Redirected to a file, a pipe or a device: someone asked for it there.
-    const HWND window = GetConsoleWindow();
-    if (GetFileType(err) != FILE_TYPE_CHAR || window == nullptr || !IsWindowVisible(window)) return true;
-    // A console window this process has to itself was made for it at the start.
+    facts.hasErrorStream = err != nullptr && err != INVALID_HANDLE_VALUE;
+    facts.errorIsConsole = facts.hasErrorStream && GetFileType(err) == FILE_TYPE_CHAR;
     DWORD processes[2];
-    return GetConsoleProcessList(processes, 2) != 1;
+    facts.consoleProcesses = GetConsoleProcessList(processes, 2);
+    return facts;
 }
 
 void showMessage(const std::string& caption, const std::string& text, bool failed) {
@@ -30,7 +29,7 @@ void showMessage(const std::string& caption, const std::string& text, bool faile
 
 ToolConsole systemToolConsole() {
     ToolConsole console;
-    console.readsOutput = consoleReadsOutput();
+    console.readsOutput = consoleReadsOutput(consoleFacts());
     if (!console.readsOutput) {
         // Its console window would stand empty behind the message box.
         FreeConsole();

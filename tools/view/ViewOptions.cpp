@@ -10,7 +10,7 @@ const char* const kViewUsage =
     "Plays FILE in a window and shows every saved change to it and to the files it\n"
     "reads. FILE is a scene JSON, a .gltf or .glb model (with vantolux-pack's glTF\n"
     "options), a package or a finished screen saver.\n"
-    "  --size WxH           window size in pixels (default 800x600)\n"
+    "  --size WxH           window size in logical pixels, scaled by the display's DPI on Windows (default 800x600)\n"
     "  --camera N           the camera to look through (out of range: camera 0)\n"
     "  --frame N            start paused at frame N (past the end: the last)\n"
     "  --theme              play the package's theme as the screen saver would\n"

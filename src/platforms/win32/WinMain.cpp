@@ -34,6 +34,18 @@ std::string programPath() {
     return std::string(path, length);
 }
 
+// The command line as Windows keeps it (UTF-16), in UTF-8 for the reader:
+// a saver's path outside the ANSI code page reaches it whole.
+std::string commandLineText() {
+    const wchar_t* line = GetCommandLineW();
+    const int size = WideCharToMultiByte(CP_UTF8, 0, line, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1) return {};
+    std::string text(size_t(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, line, -1, text.data(), size, nullptr, nullptr);
+    text.resize(size_t(size) - 1);
+    return text;
+}
+
 } // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -48,7 +60,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE);
 
     const CommandLine commandLine =
-        parseCommandLine(GetCommandLineA(), reinterpret_cast<uintptr_t>(GetDesktopWindow()));
+        parseCommandLine(commandLineText(), reinterpret_cast<uintptr_t>(GetDesktopWindow()));
     if (commandLine.mode == RunMode::ChangePassword) return 0;
 
     WinClock clock;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platforms/win32/WglLoader.h"
+#include "platforms/win32/WinDpi.h"
 
 namespace vantolux {
 
@@ -17,6 +18,9 @@ namespace {
 
 HWND asWindow(uintptr_t window) { return reinterpret_cast<HWND>(window); }
 
+// WM_DPICHANGED, by number: older SDK headers lack it.
+constexpr UINT kWmDpiChanged = 0x02E0;
+
 LRESULT CALLBACK forwardingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
@@ -24,6 +28,15 @@ LRESULT CALLBACK forwardingProcedure(HWND window, UINT message, WPARAM wParam, L
     }
     auto* procedure = reinterpret_cast<WindowProcedure*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     if (message == WM_NCDESTROY) SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+    // A captioned window moved to a monitor of another DPI takes the size
+    // the system suggests, which keeps its logical size (the live view's);
+    // a full-screen or child window keeps the size its owner gives it.
+    if (message == kWmDpiChanged && (GetWindowLongPtrA(window, GWL_STYLE) & WS_CAPTION) == WS_CAPTION) {
+        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
     // Non-client messages of creation come before the procedure knows its
     // window; they get the system's handling.
     if (procedure == nullptr || message == WM_NCCREATE || message == WM_NCCALCSIZE)
@@ -130,10 +143,19 @@ uintptr_t WinWindowHost::createChildWindow(uintptr_t parent, int32_t x, int32_t 
 }
 
 uintptr_t WinWindowHost::createTopLevelWindow(uint32_t width, uint32_t height, WindowProcedure& procedure) {
-    RECT outer{0, 0, LONG(width), LONG(height)};
-    AdjustWindowRectEx(&outer, WS_OVERLAPPEDWINDOW, FALSE, 0);
-    return watch(createWindow(0, WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
-                              uint32_t(outer.right - outer.left), uint32_t(outer.bottom - outer.top), 0, procedure));
+    // Made hidden where the system places it, then sized for the DPI of the
+    // monitor it landed on, then shown: no flash at the unscaled size.
+    const OuterSize unscaled = outerSizeForClient(width, height, WS_OVERLAPPEDWINDOW, 0, kLogicalDpi);
+    const uintptr_t window =
+        createWindow(0, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, unscaled.width, unscaled.height, 0, procedure);
+    if (window == 0) return 0;
+    const uint32_t dpi = windowDpi(window);
+    const OuterSize outer =
+        outerSizeForClient(physicalPixels(width, dpi), physicalPixels(height, dpi), WS_OVERLAPPEDWINDOW, 0, dpi);
+    SetWindowPos(asWindow(window), nullptr, 0, 0, int(outer.width), int(outer.height),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(asWindow(window), SW_SHOW);
+    return watch(window);
 }
 
 uintptr_t WinWindowHost::createFullScreenWindow(uintptr_t owner, uint32_t width, uint32_t height,

@@ -47,8 +47,10 @@ public:
     void setScreenSaverRunning(bool running) override;
 
     // A captioned, resizable window of its own (the live view's) whose client
-    // area is `width` x `height`, where the system places it; else as
-    // createChildWindow.
+    // area is `width` x `height` logical pixels (scaled by the DPI of the
+    // monitor it opens on), where the system places it; else as
+    // createChildWindow. Moved to a monitor of another DPI, it takes the
+    // size Windows suggests (WM_DPICHANGED).
     uintptr_t createTopLevelWindow(uint32_t width, uint32_t height, WindowProcedure& procedure);
 
 private:

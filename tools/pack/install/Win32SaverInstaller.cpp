@@ -21,6 +21,20 @@ void announceActive(bool active) {
     SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, active ? TRUE : FALSE, nullptr, SPIF_SENDCHANGE);
 }
 
+// The saver's path as Windows' own Screen Saver dialog writes SCRNSAVE.EXE:
+// the short (8.3) form, which has no blanks, when the volume keeps short
+// names; the long form otherwise (the runtime reads that unquoted too).
+std::wstring screenSaverValuePath(const fs::path& saver) {
+    const std::wstring path = saver.wstring();
+    const DWORD length = GetShortPathNameW(path.c_str(), nullptr, 0);
+    if (length == 0) return path;
+    std::wstring shortPath(length, L'\0');
+    const DWORD written = GetShortPathNameW(path.c_str(), shortPath.data(), length);
+    if (written == 0 || written >= length) return path;
+    shortPath.resize(written);
+    return shortPath;
+}
+
 bool isActive(const RegistryValue& value) {
     if (value.type == REG_DWORD) return toJson(value).value("value", 0u) != 0;
     return value.asText() == L"1";
@@ -80,7 +94,7 @@ void Win32SaverInstaller::install(const InstallItem& item, const std::string& na
     replaceFile(saver, *bytes);
     out << "installed " << utf8(saver.wstring()) << "\n";
 
-    const RegistryValue saverAfter = RegistryValue::text(saver.wstring());
+    const RegistryValue saverAfter = RegistryValue::text(screenSaverValuePath(saver));
     const RegistryValue activeAfter = RegistryValue::text(L"1");
     if (saverBefore != saverAfter) {
         desktop.write(kSaverValue, saverAfter);
