@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platforms/x11/SaverArguments.h"
+#include "platforms/linux-desktop/SaverArguments.h"
 #include "platforms/x11/X11EventMessages.h"
 #include "base/WindowsMessages.h"
 

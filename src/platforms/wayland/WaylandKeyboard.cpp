@@ -5,7 +5,7 @@
 #include <wayland-client-protocol.h>
 #include <xkbcommon/xkbcommon.h>
 
-#include "platforms/x11/X11EventMessages.h"
+#include "platforms/linux-desktop/KeyNames.h"
 
 namespace vantolux {
 

@@ -6,11 +6,11 @@
 #include <cstdio>
 
 #include "platforms/posix/MonotonicClock.h"
-#include "platforms/x11/CurlHttpClient.h"
+#include "platforms/linux-desktop/CurlHttpClient.h"
 #include "platforms/x11/GlxPixelFormatDriver.h"
-#include "platforms/x11/RegFileStore.h"
-#include "platforms/x11/SaverArguments.h"
-#include "platforms/x11/TerminalLoadingDisplay.h"
+#include "platforms/linux-desktop/RegFileStore.h"
+#include "platforms/linux-desktop/SaverArguments.h"
+#include "platforms/linux-desktop/TerminalLoadingDisplay.h"
 #include "platforms/x11/X11WindowHost.h"
 #include "platforms/x11/XRandRDisplayModes.h"
 #include "render/OpenGL.h"

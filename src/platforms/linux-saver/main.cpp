@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "platforms/wayland/WaylandSession.h"
-#include "platforms/x11/RegFileStore.h"
-#include "platforms/x11/SaverArguments.h"
-#include "platforms/x11/SettingsReport.h"
-#include "platforms/x11/TerminalLoadingDisplay.h"
+#include "platforms/linux-desktop/RegFileStore.h"
+#include "platforms/linux-desktop/SaverArguments.h"
+#include "platforms/linux-desktop/SettingsReport.h"
+#include "platforms/linux-desktop/TerminalLoadingDisplay.h"
 #include "platforms/x11/X11Session.h"
 #include "settings/RegistryPersistence.h"
 #include "settings/SettingsNode.h"

@@ -1,4 +1,4 @@
-#include "platforms/x11/TerminalLoadingDisplay.h"
+#include "platforms/linux-desktop/TerminalLoadingDisplay.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "platforms/x11/SaverArguments.h"
+#include "platforms/linux-desktop/SaverArguments.h"
 
 #include <cerrno>
 #include <cctype>
