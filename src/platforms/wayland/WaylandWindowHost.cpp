@@ -24,6 +24,11 @@ constexpr std::chrono::milliseconds kAwaitingFrameWait{250};
 // How many round trips the surfaces get to learn their sizes at the start.
 constexpr int kConfigureRoundTrips = 10;
 
+// How long a layer surface the compositor closed stays away while its output
+// stays: long enough that a compositor closing it again and again costs
+// nothing, short enough that the saver is soon whole again.
+constexpr std::chrono::seconds kReopenClosedAfter{1};
+
 void onFrameDone(void* data, wl_callback* callback, uint32_t) {
     auto* output = static_cast<WaylandOutput*>(data);
     wl_callback_destroy(callback);
@@ -76,7 +81,7 @@ bool WaylandWindowHost::prepareSurfaces(std::string& why) {
     const DisplayModeSettings mode = primaryMode();
     const uint32_t rate = mode.refreshRate >= 10 && mode.refreshRate <= 500 ? mode.refreshRate : 60;
     framePeriod_ = std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(1000000 / rate));
-    displayOff_ = !anyPowered();
+    displayOff_ = !anyShowing();
     return true;
 }
 
@@ -131,6 +136,12 @@ void WaylandWindowHost::configured(WaylandOutput& output, uint32_t width, uint32
     output.width = width;
     output.height = height;
     output.configured = true;
+    // The frame is drawn opaque, but its EGL config may have alpha: without an
+    // opaque region a compositor would blend the desktop through.
+    wl_region* opaque = wl_compositor_create_region(connection_.compositor());
+    wl_region_add(opaque, 0, 0, int32_t(width), int32_t(height));
+    wl_surface_set_opaque_region(output.surface, opaque);
+    wl_region_destroy(opaque);
     if (output.eglWindow)
         wl_egl_window_resize(output.eglWindow, int(output.bufferWidth()), int(output.bufferHeight()), 0, 0);
     else
@@ -140,7 +151,8 @@ void WaylandWindowHost::configured(WaylandOutput& output, uint32_t width, uint32
 
 void WaylandWindowHost::surfaceClosed(WaylandOutput& output) {
     // A window is asked to close by the user (or the desktop): that ends the
-    // saver, as closing its X window would. A layer surface just goes.
+    // saver, as closing its X window would. A layer surface goes, and is made
+    // again a moment later if its output is still there.
     if (output.toplevel) {
         windowCloseAsked_ = true;
         return;
@@ -148,6 +160,7 @@ void WaylandWindowHost::surfaceClosed(WaylandOutput& output) {
     destroySurface(output);
     output.closed = true;
     outputsChanged_ = true;
+    reopenAt_ = Clock::now() + kReopenClosedAfter;
 }
 
 void WaylandWindowHost::scaleChanged(WaylandOutput& output) {
@@ -229,7 +242,7 @@ DisplayModeSettings WaylandWindowHost::primaryMode() const {
     return {};
 }
 
-bool WaylandWindowHost::anyPowered() const {
+bool WaylandWindowHost::anyShowing() const {
     bool any = false;
     forEachSurface([&](const WaylandOutput& surface) { any = any || surface.showing(); });
     return any;
@@ -403,7 +416,7 @@ bool WaylandWindowHost::dispatchNextMessage(uint32_t& message, uintptr_t& wParam
     }
     if (outputsChanged_ && window_ != 0) {
         outputsChanged_ = false;
-        const bool off = !anyPowered();
+        const bool off = !anyShowing();
         if (off != displayOff_) {
             // Told as Windows tells a window registered for the display's state.
             displayOff_ = off;
@@ -432,6 +445,15 @@ bool WaylandWindowHost::dispatchNextMessage(uint32_t& message, uintptr_t& wParam
         return true;
     }
     const Clock::time_point now = Clock::now();
+    if (reopenAt_ != Clock::time_point{} && now >= reopenAt_ && window_ != 0) {
+        reopenAt_ = {};
+        for (auto& output : connection_.outputs()) {
+            if (!output->closed) continue;
+            output->closed = false;
+            createSurface(*output);
+        }
+        return true;
+    }
     if (timer_ && window_ != 0 && now >= nextFrame_ && frameWanted()) {
         // A late frame starts a new beat instead of bunching up to catch up.
         nextFrame_ = std::max(nextFrame_ + framePeriod_, now);
