@@ -2,13 +2,18 @@
 
 #include <unistd.h>
 
+#include "platforms/linux-desktop/EndSignals.h"
+
 namespace vantolux {
 
 TerminalLoadingDisplay::TerminalLoadingDisplay(std::FILE* out) : out_(out), terminal_(isatty(fileno(out)) != 0) {}
 
 void TerminalLoadingDisplay::run(const std::function<void(LoadingProgress& progress)>& load) {
     shown_ = -1;
-    load(*this);
+    {
+        const LoadUnderway underway;
+        load(*this);
+    }
     if (terminal_ && shown_ >= 0) std::fputs("\n", out_);
 }
 

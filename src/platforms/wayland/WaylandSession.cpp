@@ -1,6 +1,5 @@
 #include "platforms/wayland/WaylandSession.h"
 
-#include <csignal>
 #include <cstdio>
 
 #include "platforms/posix/MonotonicClock.h"
@@ -9,6 +8,7 @@
 #include "platforms/wayland/WaylandDisplayModes.h"
 #include "platforms/wayland/WaylandWindowHost.h"
 #include "platforms/linux-desktop/CurlHttpClient.h"
+#include "platforms/linux-desktop/EndSignals.h"
 #include "platforms/linux-desktop/RegFileStore.h"
 #include "platforms/linux-desktop/SaverArguments.h"
 #include "platforms/linux-desktop/TerminalLoadingDisplay.h"
@@ -20,8 +20,6 @@
 namespace vantolux {
 
 namespace {
-
-void requestClose(int) { WaylandWindowHost::requestCloseFromSignal(); }
 
 int fail(const std::string& why) {
     std::fprintf(stderr, "vantolux: the screen saver cannot run on Wayland: %s\n", why.c_str());
@@ -58,9 +56,7 @@ int runOnWayland(const SaverInvocation& invocation, const std::string& programPa
                                      "full-screen window on each output instead\n");
             WaylandDisplayModes modes(windows);
             TerminalLoadingDisplay loading;
-            std::signal(SIGTERM, requestClose);
-            std::signal(SIGINT, requestClose);
-            std::signal(SIGHUP, requestClose);
+            installEndSignals(WaylandWindowHost::requestCloseFromSignal);
             ShellPlatform platform{windows, modes, store, loading, messageBox, settingsRoot(), programPath, {}};
             exitCode = runScreenSaver(platform, {RunMode::FullScreen, 0});
             if (!windows.failure().empty()) exitCode = fail(windows.failure());
