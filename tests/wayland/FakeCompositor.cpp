@@ -174,10 +174,11 @@ int FakeCompositor::connectAnotherClient() {
 }
 
 void FakeCompositor::addSeat() {
-    run([this] {
-        auto* data = new GlobalData{this, &wl_seat_interface};
-        globals_.emplace_back(&wl_seat_interface, wl_global_create(display_, &wl_seat_interface, 5, data, onBind));
-    });
+    run([this] { addGlobal(wl_seat_interface, 5); });
+}
+
+void FakeCompositor::addOutput() {
+    run([this] { addGlobal(wl_output_interface, 4); });
 }
 
 void FakeCompositor::removeSeat(size_t index) {

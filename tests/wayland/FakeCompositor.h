@@ -39,6 +39,8 @@ public:
     void handToNextClient();
     // Runs `action` on the compositor's thread and waits for it.
     void run(const std::function<void()>& action);
+    // Adds an output, as one that is switched on or plugged in.
+    void addOutput();
     // Takes an output away: its global is removed.
     void removeOutput(size_t index);
     // Takes away the global of another interface.

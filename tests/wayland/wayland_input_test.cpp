@@ -5,7 +5,9 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platforms/wayland/WaylandConnection.h"
@@ -113,6 +115,33 @@ TEST(WaylandSeatTest, ATouchIsAPressOnEverySeatAndSeatsThatComeBackAreFollowed) 
     }
     wl_surface_destroy(surface);
     connection.setEvents(nullptr);
+}
+
+bool neverStop() { return false; }
+bool stopNow() { return true; }
+
+TEST(WaylandOutputWaitTest, WithoutOutputsAtTheStartTheConnectionWaitsForOneForAsLongAsAsked) {
+    FakeCompositor::Offer none;
+    none.outputs = 0;
+    FakeCompositor compositor(none);
+    WaylandConnection connection;
+    ASSERT_TRUE(connect(compositor, connection));
+    ASSERT_TRUE(connection.outputs().empty());
+    using Wait = WaylandConnection::OutputWait;
+    using std::chrono::milliseconds;
+    // Bounded: the saver gives up; a signal stops the wait at once.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(connection.waitForOutputs(milliseconds(300), neverStop), Wait::kTimedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(connection.waitForOutputs(milliseconds(-1), stopNow), Wait::kStopped);
+    // An output that comes (a lid opened) ends the wait, even an unbounded one.
+    std::thread plug([&] {
+        std::this_thread::sleep_for(milliseconds(200));
+        compositor.addOutput();
+    });
+    EXPECT_EQ(connection.waitForOutputs(milliseconds(-1), neverStop), Wait::kReady);
+    plug.join();
+    EXPECT_EQ(connection.outputs().size(), 1u);
 }
 
 } // namespace

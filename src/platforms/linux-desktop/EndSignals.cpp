@@ -30,6 +30,8 @@ void installEndSignals(void (*close)()) {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
+bool endRequested() { return endAsked != 0; }
+
 LoadUnderway::LoadUnderway() {
     ++loadsUnderway;
     // A signal just before the load began ends the run as one during it would.

@@ -10,6 +10,9 @@ namespace vantolux {
 // exit code 0 as a closed saver's.
 void installEndSignals(void (*close)());
 
+// An end signal came.
+bool endRequested();
+
 // Marks a load under way for as long as it lives.
 class LoadUnderway {
 public:

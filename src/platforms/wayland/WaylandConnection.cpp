@@ -145,6 +145,23 @@ void WaylandConnection::outputDone(WaylandOutput& output) {
     if (events_) events_->outputsChanged();
 }
 
+WaylandConnection::OutputWait WaylandConnection::waitForOutputs(std::chrono::milliseconds limit, bool (*stop)()) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + limit;
+    const auto described = [this] {
+        return std::any_of(outputs_.begin(), outputs_.end(), [](const auto& output) { return output->described; });
+    };
+    while (!described()) {
+        if (stop && stop()) return OutputWait::kStopped;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+        if (limit.count() >= 0 && left.count() <= 0) return OutputWait::kTimedOut;
+        // Short waits, so that a signal asking to stop is seen soon.
+        wait(int(limit.count() < 0 ? 250 : std::min<int64_t>(left.count(), 250)));
+        if (!readEvents()) return OutputWait::kLost;
+    }
+    return OutputWait::kReady;
+}
+
 bool WaylandConnection::roundtrip() { return wl_display_roundtrip(display_) >= 0; }
 
 bool WaylandConnection::readEvents() {

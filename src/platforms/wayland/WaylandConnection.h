@@ -1,6 +1,7 @@
 #pragma once
 #include <EGL/egl.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -133,6 +134,11 @@ public:
     // Waits up to `milliseconds` for the compositor (or a signal).
     void wait(int milliseconds);
     bool roundtrip();
+    // Waits until the compositor has described an output (there may be none
+    // while a lid is closed or a dock is being left), up to `limit` (negative:
+    // no limit) or until `stop` says so.
+    enum class OutputWait { kReady, kStopped, kTimedOut, kLost };
+    OutputWait waitForOutputs(std::chrono::milliseconds limit, bool (*stop)());
     // The pointer is one of a seat's now.
     bool hasPointer(const wl_pointer* pointer) const;
     std::vector<std::unique_ptr<WaylandSeat>>& seats() { return seats_; }

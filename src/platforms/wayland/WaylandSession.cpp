@@ -1,5 +1,6 @@
 #include "platforms/wayland/WaylandSession.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "platforms/posix/MonotonicClock.h"
@@ -21,6 +22,10 @@ namespace vantolux {
 
 namespace {
 
+// How long the saver waits for an output when there is none at the start (a
+// closed lid, an undock under way). The wallpaper waits for as long as it runs.
+constexpr std::chrono::seconds kSaverWaitsForOutputs{30};
+
 int fail(const std::string& why) {
     std::fprintf(stderr, "vantolux: the screen saver cannot run on Wayland: %s\n", why.c_str());
     return 1;
@@ -35,6 +40,18 @@ int runOnWayland(const SaverInvocation& invocation, const std::string& programPa
     std::string why;
     WaylandConnection connection;
     if (!connection.open(why)) return fail(why);
+    installEndSignals(WaylandWindowHost::requestCloseFromSignal);
+    const auto limit = invocation.wallpaper ? std::chrono::milliseconds(-1)
+                                            : std::chrono::milliseconds(kSaverWaitsForOutputs);
+    switch (connection.waitForOutputs(limit, endRequested)) {
+    case WaylandConnection::OutputWait::kReady: break;
+    case WaylandConnection::OutputWait::kStopped: return 0;
+    case WaylandConnection::OutputWait::kLost: return fail("the connection to the Wayland compositor was lost");
+    case WaylandConnection::OutputWait::kTimedOut:
+        std::fprintf(stderr, "vantolux: no output came within %d seconds; the screen saver ends\n",
+                     int(kSaverWaitsForOutputs.count()));
+        return 0;
+    }
     EglContext egl(connection.display());
     if (!egl.open(why)) return fail(why);
 
@@ -56,7 +73,6 @@ int runOnWayland(const SaverInvocation& invocation, const std::string& programPa
                                      "full-screen window on each output instead\n");
             WaylandDisplayModes modes(windows);
             TerminalLoadingDisplay loading;
-            installEndSignals(WaylandWindowHost::requestCloseFromSignal);
             ShellPlatform platform{windows, modes, store, loading, messageBox, settingsRoot(), programPath, {}};
             exitCode = runScreenSaver(platform, {RunMode::FullScreen, 0});
             if (!windows.failure().empty()) exitCode = fail(windows.failure());
