@@ -10,6 +10,7 @@
 #include "base/WindowsMessages.h"
 #include "platforms/wayland/EglContext.h"
 #include "render/OpenGL.h"
+#include "render/Views.h"
 
 namespace vantolux {
 
@@ -47,6 +48,7 @@ WaylandWindowHost::WaylandWindowHost(WaylandConnection& connection, EglContext& 
 }
 
 WaylandWindowHost::~WaylandWindowHost() {
+    setWantedParts({});
     forEachSurface([this](WaylandOutput& surface) { destroySurface(surface); });
     connection_.setEvents(nullptr);
     wl_display_flush(connection_.display());
@@ -256,6 +258,20 @@ bool WaylandWindowHost::frameWanted() const {
     return wanted;
 }
 
+void WaylandWindowHost::wantDueParts() {
+    // Outputs still showing their last picture (covered by a full-screen
+    // window, or just slow) get nothing drawn for them this frame.
+    wanted_.clear();
+    forEachSurface([this](const WaylandOutput& surface) {
+        const MonitorRect& part = surface.part;
+        if (!surface.showing() || surface.frame || part.width == 0) return;
+        // The views are in OpenGL's window coordinates, y up.
+        wanted_.push_back({part.x, int32_t(int64_t(size_.height) - part.y - int64_t(part.height)), part.width,
+                           part.height});
+    });
+    setWantedParts(wanted_);
+}
+
 void WaylandWindowHost::fail(const std::string& why) {
     if (failure_.empty()) failure_ = why;
 }
@@ -440,6 +456,7 @@ bool WaylandWindowHost::dispatchNextMessage(uint32_t& message, uintptr_t& wParam
     }
     if (invalid_ && window_ != 0) {
         invalid_ = false;
+        wantDueParts();
         message = kWmPaint;
         sendMessage(window_, kWmPaint, 0, 0);
         return true;
@@ -457,6 +474,7 @@ bool WaylandWindowHost::dispatchNextMessage(uint32_t& message, uintptr_t& wParam
     if (timer_ && window_ != 0 && now >= nextFrame_ && frameWanted()) {
         // A late frame starts a new beat instead of bunching up to catch up.
         nextFrame_ = std::max(nextFrame_ + framePeriod_, now);
+        wantDueParts();
         message = kWmTimer;
         sendMessage(window_, kWmTimer, 101, 0);
         return true;

@@ -7,6 +7,7 @@
 
 #include "platforms/wayland/WaylandConnection.h"
 #include "platforms/wayland/WaylandSurfaceRoles.h"
+#include "render/Views.h"
 #include "seams/DisplayModes.h"
 #include "seams/WindowHost.h"
 
@@ -118,6 +119,8 @@ private:
     void destroySurface(WaylandOutput& output);
     std::vector<MonitorRect> plannedLayout() const;
     bool frameWanted() const;
+    // Tells the views which outputs want a picture this frame.
+    void wantDueParts();
     bool anyShowing() const;
     void queue(uint32_t message, uintptr_t wParam, intptr_t lParam);
     bool closeAll(uint32_t& message);
@@ -152,7 +155,8 @@ private:
     std::string failure_;
     Clock::duration framePeriod_;
     Clock::time_point nextFrame_;
-    Clock::time_point reopenAt_{};  // when closed layer surfaces are made again
+    Clock::time_point reopenAt_{};
+    std::vector<ViewRect> wanted_;  // the parts due this frame, kept for its storage  // when closed layer surfaces are made again
 };
 
 template <typename Visit> void WaylandWindowHost::forEachSurface(Visit visit) const {
