@@ -9,6 +9,7 @@
 
 #include "base/WindowsMessages.h"
 #include "platforms/wayland/EglContext.h"
+#include "platforms/wayland/WaylandFrameLayout.h"
 #include "render/OpenGL.h"
 #include "render/Views.h"
 
@@ -216,14 +217,11 @@ void WaylandWindowHost::outputRemoving(WaylandOutput& output) {
 }
 
 std::vector<MonitorRect> WaylandWindowHost::plannedLayout() const {
-    std::vector<MonitorRect> parts;
-    int64_t x = 0;
+    std::vector<PartSize> sizes;
     forEachSurface([&](const WaylandOutput& surface) {
-        if (!surface.showing()) return;
-        parts.push_back({int32_t(x), 0, surface.bufferWidth(), surface.bufferHeight()});
-        x += surface.bufferWidth();
+        if (surface.showing()) sizes.push_back({surface.bufferWidth(), surface.bufferHeight()});
     });
-    return parts;
+    return layOutFrame(sizes, egl_.largestFrameSide());
 }
 
 std::vector<MonitorRect> WaylandWindowHost::monitors() {
@@ -326,6 +324,9 @@ uintptr_t WaylandWindowHost::createFullScreenWindow(uintptr_t, uint32_t width, u
         return kWindow;
     }
     procedure.windowHandler(kWindow, kWmSize, 0, makePointParam(width, height));
+    // The context tells the largest frame only once it exists: a layout made
+    // for a larger one is made again.
+    if (!windowed_ && plannedLayout() != reported_) outputsChanged_ = true;
     return kWindow;
 }
 
