@@ -44,6 +44,10 @@ TEST(SingleInstanceTest, FullScreenSaversAndWallpapersTakeALockPerDisplay) {
         {{"/p", "0x400001"}, nullptr, false, nullptr, ":0", ""},
         {{"/c"}, nullptr, false, nullptr, ":0", ""},
         {{"/s"}, nullptr, false, nullptr, nullptr, ""},
+        // --end names the lock of the run it ends.
+        {{"--end"}, nullptr, false, nullptr, ":0", "vantolux-saver-x11-:0.lock"},
+        {{"--end", "--wayland"}, nullptr, true, "wayland-1", ":0", "vantolux-saver-wayland-wayland-1.lock"},
+        {{"--end", "--wallpaper"}, nullptr, true, "wayland-1", nullptr, "vantolux-wallpaper-wayland-wayland-1.lock"},
     };
     for (const LockNameCase& c : cases) {
         const SaverInvocation invocation = parseSaverArguments(c.arguments, c.xscreensaverWindow, 1);
@@ -87,6 +91,26 @@ TEST(SingleInstanceTest, TheLockIsHeldOnceAndFreedByItsHoldersEndEvenAKill) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     EXPECT_FALSE(InstanceLock(path).heldElsewhere());
+    close(ready[0]);
+    close(ready[1]);
+
+    // --end: the holder gets SIGTERM (its id is in the file), and the lock is free after.
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        InstanceLock held(path);
+        if (write(ready[1], "y", 1) != 1) _exit(2);
+        pause();
+        _exit(0);
+    }
+    ASSERT_EQ(read(ready[0], &answer, 1), 1);
+    EXPECT_TRUE(endLockHolder(path, 5000));
+    int status = 0;
+    waitpid(holder, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_TRUE(endLockHolder(path, 0)) << "nothing holds it: nothing to end";
+    EXPECT_TRUE(endLockHolder((folder / "none.lock").string(), 0));
     close(ready[0]);
     close(ready[1]);
 

@@ -110,6 +110,20 @@ TEST(SaverArguments, WallpaperRunsFullScreenAndWantsNoXWindow) {
         EXPECT_FALSE(parseSaverArguments(arguments, nullptr, kRoot).error.empty()) << arguments[0] << arguments[1];
 }
 
+TEST(SaverArguments, EndNamesTheRunItEndsAndTakesNoOtherSwitch) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--end"}, {"--end", "--wayland"}, {"--wallpaper", "--end"}}) {
+        const SaverInvocation end = parseSaverArguments(arguments, "0x400003", kRoot);
+        EXPECT_TRUE(end.error.empty()) << end.error;
+        EXPECT_TRUE(end.end);
+        EXPECT_EQ(end.commandLine.mode, RunMode::FullScreen) << "the run it ends";
+        EXPECT_FALSE(end.drawIntoWindow) << "XSCREENSAVER_WINDOW has no say";
+    }
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--end", "/s"}, {"--end", "-root"}, {"--end", "--set", "A=1"}, {"-window", "--end"}})
+        EXPECT_FALSE(parseSaverArguments(arguments, nullptr, kRoot).error.empty()) << arguments[1];
+}
+
 struct PlatformCase {
     const char* name;
     std::vector<std::string> arguments;

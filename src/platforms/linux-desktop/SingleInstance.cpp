@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 
 #include "platforms/linux-desktop/SaverArguments.h"
 
@@ -50,10 +52,32 @@ InstanceLock::InstanceLock(const std::string& path) {
     // A lock that cannot be had at all (no such folder, no right to it) is
     // no reason to keep the saver from running.
     if (fd_ < 0) return;
-    if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+    if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        const std::string pid = std::to_string(getpid()) + "\n";
+        if (ftruncate(fd_, 0) != 0 || pwrite(fd_, pid.data(), pid.size(), 0) != ssize_t(pid.size())) {}
+        return;
+    }
     heldElsewhere_ = errno == EWOULDBLOCK;
     close(fd_);
     fd_ = -1;
+}
+
+bool endLockHolder(const std::string& path, int waitMs) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return true;
+    bool free = flock(fd, LOCK_SH | LOCK_NB) == 0;
+    if (!free) {
+        char text[32] = {};
+        const ssize_t got = pread(fd, text, sizeof text - 1, 0);
+        const long pid = got > 0 ? std::strtol(text, nullptr, 10) : 0;
+        if (pid > 1) kill(pid_t(pid), SIGTERM);
+        for (int waited = 0; !free && waited < waitMs; waited += 50) {
+            usleep(50 * 1000);
+            free = flock(fd, LOCK_SH | LOCK_NB) == 0;
+        }
+    }
+    close(fd);
+    return free;
 }
 
 InstanceLock::~InstanceLock() {

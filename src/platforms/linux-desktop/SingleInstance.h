@@ -16,7 +16,13 @@ std::string instanceLockName(const SaverInvocation& invocation, bool wayland, co
 // with the user's id where that is not set.
 std::string instanceLockPath(const std::string& name, const char* runtimeDir);
 
-// An exclusive flock on the lock file, held while this lives. The kernel
+// Ends the process holding the lock at `path` with SIGTERM (it wrote its id
+// in the file) and waits up to `waitMs` for the lock to be free; true when
+// it is free (also when nothing held it).
+bool endLockHolder(const std::string& path, int waitMs);
+
+// An exclusive flock on the lock file, held while this lives; the holder's
+// process id is written in it. The kernel
 // lets it go with the process however that ends, so a crash leaves no stale
 // lock; the descriptor is not inherited across exec.
 class InstanceLock {

@@ -129,6 +129,14 @@ int main(int argc, char** argv) {
     std::optional<InstanceLock> lock;
     const std::string lockName =
         instanceLockName(invocation, wayland, std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"));
+    if (invocation.end) {
+        // An idle daemon's resume: whichever saver runs here ends.
+        if (lockName.empty() || endLockHolder(instanceLockPath(lockName, std::getenv("XDG_RUNTIME_DIR")), 5000))
+            return 0;
+        std::fprintf(stderr, "vantolux: the running %s did not end\n",
+                     invocation.wallpaper ? "wallpaper" : "screen saver");
+        return 1;
+    }
     if (!lockName.empty()) {
         lock.emplace(instanceLockPath(lockName, std::getenv("XDG_RUNTIME_DIR")));
         if (lock->heldElsewhere()) {
