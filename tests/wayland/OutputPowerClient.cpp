@@ -57,6 +57,9 @@ OutputPowerResult takeOutputPower(wl_display* display, bool switchOff) {
         if (switchOff && !powers.empty() && result.failed == 0) {
             zwlr_output_power_v1_set_mode(powers.front(), ZWLR_OUTPUT_POWER_V1_MODE_OFF);
             wl_display_roundtrip(display);
+            // And on again: the compositor keeps an output off after its client leaves.
+            zwlr_output_power_v1_set_mode(powers.front(), ZWLR_OUTPUT_POWER_V1_MODE_ON);
+            wl_display_roundtrip(display);
         }
     }
     for (zwlr_output_power_v1* power : powers) zwlr_output_power_v1_destroy(power);

@@ -16,7 +16,8 @@ struct OutputPowerResult {
 };
 
 // Asks for a power object for every output of `display`, then switches the
-// first output off when `switchOff`; the objects are released at the end.
+// first output off and on again when `switchOff`; the objects are released
+// at the end.
 OutputPowerResult takeOutputPower(wl_display* display, bool switchOff);
 
 } // namespace vantolux::test

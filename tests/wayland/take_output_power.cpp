@@ -1,6 +1,6 @@
 // What an idle daemon's "switch the screens off" command does, for the
 // Wayland checks: takes a power object for every output of WAYLAND_DISPLAY
-// and switches the first output off (with --off). Prints what it got; exits
+// and switches the first output off and on again (with --off). Prints what it got; exits
 // 1 when the compositor refused an object (another client holds it), 2
 // without a compositor or its output power manager.
 #include <wayland-client.h>
