@@ -65,6 +65,7 @@ struct WaylandOutput {
     bool configured = false;
     bool closed = false;  // the compositor took the surface away
     wl_callback* frame = nullptr;  // frame callback still to come
+    bool wanted = false;           // drawn in the frame under way
     int32_t bufferScale = 1;       // the scale its surface was last told
     MonitorRect part;     // where its picture is in the frame, buffer pixels
 

@@ -260,14 +260,16 @@ void WaylandWindowHost::wantDueParts() {
     // Outputs still showing their last picture (covered by a full-screen
     // window, or just slow) get nothing drawn for them this frame.
     wanted_.clear();
-    forEachSurface([this](const WaylandOutput& surface) {
+    forEachSurface([this](WaylandOutput& surface) {
         const MonitorRect& part = surface.part;
-        if (!surface.showing() || surface.frame || part.width == 0) return;
+        surface.wanted = surface.showing() && !surface.frame && part.width > 0;
+        if (!surface.wanted) return;
         // The views are in OpenGL's window coordinates, y up.
         wanted_.push_back({part.x, int32_t(int64_t(size_.height) - part.y - int64_t(part.height)), part.width,
                            part.height});
     });
     setWantedParts(wanted_);
+    onlyWanted_ = true;
 }
 
 void WaylandWindowHost::fail(const std::string& why) {
@@ -373,8 +375,9 @@ void WaylandWindowHost::swapBuffers(uintptr_t window) {
     if (window != window_ || window_ == 0) return;
     forEachSurface([this](WaylandOutput& output) {
         const MonitorRect& part = output.part;
-        // An output still showing the last picture, or not laid out yet, waits.
-        if (!output.showing() || output.frame || part.width == 0 ||
+        // An output still showing the last picture, or not laid out yet, or
+        // not drawn in this frame, waits.
+        if (!output.showing() || output.frame || part.width == 0 || (onlyWanted_ && !output.wanted) ||
             int64_t(part.x) + part.width > size_.width || int64_t(part.y) + part.height > size_.height)
             return;
         applyBufferScale(output);
@@ -383,6 +386,10 @@ void WaylandWindowHost::swapBuffers(uintptr_t window) {
         if (!egl_.present(output.eglSurface, part, output.bufferWidth(), output.bufferHeight()))
             fail("cannot show a frame on an output");
     });
+    // A paint the loop did not start (a resize, a display change) draws every view.
+    onlyWanted_ = false;
+    wanted_.clear();
+    setWantedParts(wanted_);
 }
 
 ClientSize WaylandWindowHost::clientSize(uintptr_t window) { return window == window_ ? size_ : ClientSize{}; }

@@ -156,7 +156,8 @@ private:
     Clock::duration framePeriod_;
     Clock::time_point nextFrame_;
     Clock::time_point reopenAt_{};
-    std::vector<ViewRect> wanted_;  // the parts due this frame, kept for its storage  // when closed layer surfaces are made again
+    std::vector<ViewRect> wanted_;  // the parts due this frame, kept for its storage
+    bool onlyWanted_ = false;       // this frame draws the wanted outputs alone  // when closed layer surfaces are made again
 };
 
 template <typename Visit> void WaylandWindowHost::forEachSurface(Visit visit) const {
