@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platforms/x11/RegFileStore.h"
+#include "platforms/linux-desktop/RegFileStore.h"
 #include "settings/RegistryPersistence.h"
 #include "settings/SettingsNode.h"
 

@@ -12,6 +12,16 @@ std::vector<ViewRect>& viewList() {
     return list;
 }
 
+std::vector<ViewRect>& wantedList() {
+    static std::vector<ViewRect> list;
+    return list;
+}
+
+bool meet(const ViewRect& a, const ViewRect& b) {
+    return int64_t(a.x) < int64_t(b.x) + b.width && int64_t(b.x) < int64_t(a.x) + a.width &&
+           int64_t(a.y) < int64_t(b.y) + b.height && int64_t(b.y) < int64_t(a.y) + a.height;
+}
+
 void viewport(const ViewRect& view) {
     glViewport(view.x, view.y, GLsizei(view.width), GLsizei(view.height));
     glScissor(view.x, view.y, GLsizei(view.width), GLsizei(view.height));
@@ -29,6 +39,16 @@ void setViews(const std::vector<ViewRect>& views, uint32_t windowWidth, uint32_t
 
 const std::vector<ViewRect>& views() { return viewList(); }
 
+void setWantedParts(const std::vector<ViewRect>& parts) { wantedList().assign(parts.begin(), parts.end()); }
+
+bool viewWanted(const ViewRect& view) {
+    const std::vector<ViewRect>& wanted = wantedList();
+    if (wanted.empty()) return true;
+    for (const ViewRect& part : wanted)
+        if (meet(view, part)) return true;
+    return false;
+}
+
 void blankOutsideViews() {
     if (viewList().empty()) return;
     glDisable(GL_SCISSOR_TEST);
@@ -41,6 +61,10 @@ void beginView(const ViewRect& view) {
     glEnable(GL_SCISSOR_TEST);
 }
 
-void endViews() { glDisable(GL_SCISSOR_TEST); }
+void endViews() {
+    glDisable(GL_SCISSOR_TEST);
+    // The viewport between frames is the primary's, even when it was not drawn.
+    if (!viewList().empty()) viewport(viewList().front());
+}
 
 } // namespace vantolux

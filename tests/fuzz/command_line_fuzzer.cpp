@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platforms/x11/SaverArguments.h"
+#include "platforms/linux-desktop/SaverArguments.h"
 #include "shell/CommandLine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/Log.h"
-#include "platforms/x11/RegFileStore.h"
+#include "platforms/linux-desktop/RegFileStore.h"
 #include "settings/MemoryRegistryStore.h"
 #include "settings/RegistryPersistence.h"
 #include "settings/SettingsNode.h"

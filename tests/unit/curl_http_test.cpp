@@ -9,7 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "platforms/x11/CurlHttpClient.h"
+#include "platforms/linux-desktop/CurlHttpClient.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestSupport.h"
 

@@ -10,7 +10,7 @@
 
 #include "pack/PackCommand.h"
 #include "pack/XScreenSaverConfig.h"
-#include "platforms/x11/SaverArguments.h"
+#include "platforms/linux-desktop/SaverArguments.h"
 #include "support/PackTesting.h"
 #include "support/TestSupport.h"
 

@@ -134,6 +134,36 @@ TEST(PrimaryModeChange, EveryCrtcMovedMeanwhileIsPutBack) {
     EXPECT_EQ(outputs.calls.back(), "size 1440x600");
 }
 
+TEST(PrimaryModeChange, ALayoutRememberedComesBackAfterAWholeScreenChangeShrankTheScreen) {
+    // What the mode guardian does: it remembers the layout, the saver's
+    // whole-screen change shrinks the screen under the primary's old mode,
+    // and the guardian puts it back, growing the screen first.
+    ScriptedOutputs outputs = twoMonitors(1920, 1080);
+    const ScreenLayout before = outputs.screen;
+    PrimaryModeChange guardian(outputs);
+    ASSERT_TRUE(guardian.remember());
+    outputs.screen.crtcs[0].mode = 4;
+    outputs.screen.crtcs[0].width = 640;
+    outputs.screen.crtcs[0].height = 480;
+    outputs.screen.crtcs[1].x = 640;
+    outputs.screen.width = 1280;
+    outputs.screen.height = 480;
+    guardian.restore();
+    EXPECT_EQ(outputs.calls.front(), "size 2560x1080");
+    for (size_t i = 0; i < before.crtcs.size(); ++i) EXPECT_TRUE(outputs.screen.crtcs[i].sameShowing(before.crtcs[i]));
+    EXPECT_EQ(outputs.screen.width, before.width);
+    EXPECT_EQ(outputs.screen.height, before.height);
+    EXPECT_EQ(outputs.screen.widthMm, before.widthMm);
+
+    // A layout that never changed is left alone.
+    outputs.calls.clear();
+    ASSERT_TRUE(guardian.remember());
+    guardian.restore();
+    EXPECT_TRUE(outputs.calls.empty());
+    outputs.perOutput = false;
+    EXPECT_FALSE(guardian.remember()) << "without RandR 1.2 there is nothing to remember";
+}
+
 struct RefusedCase {
     const char* name;
     DisplayModeSettings mode;

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "platforms/x11/RegFileStore.h"
-#include "platforms/x11/SettingsReport.h"
+#include "platforms/linux-desktop/RegFileStore.h"
+#include "platforms/linux-desktop/SettingsReport.h"
 #include "settings/RegistryPersistence.h"
 #include "settings/SettingsNode.h"
 #include "support/TestSupport.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platforms/x11/SaverArguments.h"
+#include "platforms/linux-desktop/SaverArguments.h"
 #include "platforms/x11/X11EventMessages.h"
 #include "base/WindowsMessages.h"
 
@@ -108,6 +108,20 @@ TEST(SaverArguments, WallpaperRunsFullScreenAndWantsNoXWindow) {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"--wallpaper", "-root"}, {"-window-id", "0x5", "--wallpaper"}, {"--wallpaper", "-window"}})
         EXPECT_FALSE(parseSaverArguments(arguments, nullptr, kRoot).error.empty()) << arguments[0] << arguments[1];
+}
+
+TEST(SaverArguments, EndNamesTheRunItEndsAndTakesNoOtherSwitch) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--end"}, {"--end", "--wayland"}, {"--wallpaper", "--end"}}) {
+        const SaverInvocation end = parseSaverArguments(arguments, "0x400003", kRoot);
+        EXPECT_TRUE(end.error.empty()) << end.error;
+        EXPECT_TRUE(end.end);
+        EXPECT_EQ(end.commandLine.mode, RunMode::FullScreen) << "the run it ends";
+        EXPECT_FALSE(end.drawIntoWindow) << "XSCREENSAVER_WINDOW has no say";
+    }
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--end", "/s"}, {"--end", "-root"}, {"--end", "--set", "A=1"}, {"-window", "--end"}})
+        EXPECT_FALSE(parseSaverArguments(arguments, nullptr, kRoot).error.empty()) << arguments[1];
 }
 
 struct PlatformCase {

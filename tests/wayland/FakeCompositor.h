@@ -26,6 +26,8 @@ public:
         bool fractionalScale = true;
         int outputs = 2;
         bool windowShell = false;
+        int seats = 0;             // each with a pointer, a keyboard and a touch screen
+        bool outputPower = false;  // zwlr_output_power_manager_v1, one object per output as wlroots allows
     };
 
     explicit FakeCompositor(const Offer& offer);
@@ -37,12 +39,30 @@ public:
     void handToNextClient();
     // Runs `action` on the compositor's thread and waits for it.
     void run(const std::function<void()>& action);
+    // Adds an output, as one that is switched on or plugged in.
+    void addOutput();
     // Takes an output away: its global is removed.
     void removeOutput(size_t index);
     // Takes away the global of another interface.
     void removeGlobal(const wl_interface& interface);
     // Asks every window to close.
     void closeWindows();
+    // A socket for one more client of the compositor (for wl_display_connect_to_fd).
+    int connectAnotherClient();
+    // Adds a seat (with a pointer, a keyboard and a touch screen), or takes
+    // one away.
+    void addSeat();
+    void removeSeat(size_t index);
+    // Touches the first surface the client made, through every touch screen
+    // bound, and lifts the finger again.
+    void tap();
+    // Tells every output a new scale, and (`done`) that its description is complete.
+    void tellScale(int32_t scale, bool done);
+    // Counts of what clients hold.
+    int livePowerObjects();
+    int liveOutputs();      // wl_output objects not yet released
+    int liveDevices();       // pointers, keyboards and touch screens
+    int releasedDevices();   // devices given back by a release request
 
     int32_t outputScale = 1;
     uint32_t preferredScale120 = 0;
@@ -57,8 +77,9 @@ public:
     std::atomic<int32_t> destinationHeight{-1};
 
     // Entry points of the C callbacks.
-    void bound(wl_client* client, const wl_interface* interface, uint32_t version, uint32_t id);
+    void bound(wl_client* client, const void* global, uint32_t version, uint32_t id);
     void requested(wl_resource* resource, const wl_message& message, const wl_argument* args);
+    void forget(wl_resource* resource);
 
 private:
     void serve();
@@ -71,6 +92,11 @@ private:
     int wakeFd_ = -1;
     std::vector<std::pair<const wl_interface*, wl_global*>> globals_;
     std::vector<std::pair<wl_resource*, wl_resource*>> windows_;  // toplevel, its xdg_surface
+    std::vector<std::pair<wl_resource*, const void*>> powers_;    // a power object, its output's global
+    std::vector<wl_resource*> devices_;   // pointers, keyboards and touch screens
+    std::vector<wl_resource*> surfaces_;
+    std::vector<std::pair<wl_resource*, const void*>> outputs_;  // an output object, its global
+    int released_ = 0;
     std::mutex mutex_;
     std::vector<std::function<void()>> actions_;
     std::atomic<bool> stop_{false};

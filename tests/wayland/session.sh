@@ -9,7 +9,7 @@ wayland_user=vantolux-wayland
 chmod 755 "$work"
 if [ "$(id -u)" = 0 ]; then
   id "$wayland_user" >/dev/null 2>&1 ||
-    useradd --system --no-create-home --home-dir "$work" --shell /usr/sbin/nologin "$wayland_user"
+    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$wayland_user"
   owner=$wayland_user
 else
   owner=$(id -un)
@@ -17,7 +17,10 @@ fi
 mkdir -m 700 "$work/runtime" "$work/home"
 chown "$owner" "$work/runtime" "$work/home"
 # setpriv executes the command itself, so a background client's $! is its own.
+# XDG_CACHE_HOME too: Mesa puts its shader cache there, or else under the home
+# folder the password database names (not $HOME), which is no folder of this
+# session; where it cannot make one, every GL client says so on standard error.
 client=(env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime"
-        XDG_CONFIG_HOME="$work/home/config" WAYLAND_DISPLAY=wayland-1)
+        XDG_CONFIG_HOME="$work/home/config" XDG_CACHE_HOME="$work/home/cache" WAYLAND_DISPLAY=wayland-1)
 [ "$(id -u)" = 0 ] && client=(setpriv --reuid="$wayland_user" --regid="$wayland_user" --clear-groups "${client[@]}")
 as() { "${client[@]}" "$@"; }

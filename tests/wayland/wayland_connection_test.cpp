@@ -37,7 +37,10 @@ struct OutputRecorder : WaylandEvents {
     void outputRemoving(WaylandOutput& output) override {
         said.push_back("removing " + std::to_string(output.globalName));
     }
-    void pointerEntered(wl_surface*, uint32_t, double, double) override {}
+    void pointerEntered(wl_pointer*, wl_surface*, uint32_t, double, double) override {}
+    void pointerGone(wl_pointer*) override {}
+    void touchDown(wl_surface*, double, double) override {}
+    void touchUp() override {}
     void pointerMoved(double, double) override {}
     void buttonPressed(uint32_t) override {}
     void buttonReleased(uint32_t) override {}
@@ -111,7 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Without a viewport the buffer cannot be shown at another size: integer scale.
         ScaleCase{"FractionalWithoutViewport", false, true, 180, 2, 801, 601, 1602, 1202, -1, -1, 2},
         ScaleCase{"IntegerOnly", true, false, 0, 3, 640, 480, 1920, 1440, -1, -1, 3},
-        ScaleCase{"ScaleOne", false, false, 0, 1, 640, 480, 640, 480, -1, -1, 1}),
+        ScaleCase{"ScaleOne", false, false, 0, 1, 640, 480, 640, 480, -1, -1, 1},
+        // A preferred scale no output can have leaves the integer scale.
+        ScaleCase{"PreferredZero", true, true, 0, 2, 801, 601, 1602, 1202, -1, -1, 2},
+        ScaleCase{"PreferredHuge", true, true, 0xFFFFFFFFu, 2, 801, 601, 1602, 1202, -1, -1, 2},
+        ScaleCase{"PreferredPastEight", true, true, 8 * 120 + 1, 1, 640, 480, 640, 480, -1, -1, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct WindowCase {
@@ -195,6 +202,26 @@ TEST(WaylandConnectionTest, AnOutputTakenAwayIsDroppedAndTheOthersStay) {
     ASSERT_TRUE(connection.roundtrip());
     EXPECT_TRUE(connection.outputs().empty());
     connection.setEvents(nullptr);
+}
+
+TEST(WaylandConnectionTest, AnOutputsScaleCountsFromItsDoneAndAnUnpluggedOutputIsReleased) {
+    FakeCompositor compositor({true, true, 2});
+    WaylandConnection connection;
+    ASSERT_TRUE(connect(compositor, connection));
+    ASSERT_EQ(compositor.liveOutputs(), 2);
+    // A description is complete only at its done.
+    compositor.tellScale(3, false);
+    ASSERT_TRUE(connection.roundtrip());
+    EXPECT_EQ(connection.outputs()[0]->scale, 1);
+    compositor.tellScale(3, true);
+    ASSERT_TRUE(connection.roundtrip());
+    EXPECT_EQ(connection.outputs()[0]->scale, 3);
+    // An output unplugged leaves nothing of it behind in the compositor.
+    compositor.removeOutput(0);
+    ASSERT_TRUE(connection.roundtrip());
+    ASSERT_TRUE(connection.roundtrip());  // the release goes out with the next request
+    EXPECT_EQ(connection.outputs().size(), 1u);
+    EXPECT_EQ(compositor.liveOutputs(), 1);
 }
 
 } // namespace

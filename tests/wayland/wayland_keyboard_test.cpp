@@ -86,5 +86,26 @@ TEST(WaylandKeyboardTest, AKeymapThatIsNoneLeavesKeysWithoutCodes) {
     EXPECT_EQ(keyboard.virtualKey(KEY_Q), uint32_t('Q'));
 }
 
+TEST(WaylandKeyboardTest, ASizeLargerThanTheFileIsRefusedWithoutReadingPastIt) {
+    // Reading the mapped pages past a file's end raises SIGBUS; sizes that
+    // reach the next page and beyond must not be read at all.
+    const std::string text = keymapText("us");
+    const uint32_t pastEnd[] = {uint32_t(text.size() + 2), uint32_t(text.size() + 1 + 4096),
+                                uint32_t(text.size() + 1 + (1u << 20))};
+    for (const uint32_t size : pastEnd) {
+        WaylandKeyboard keyboard;
+        const int fd = fileWith(text);
+        ASSERT_GE(fd, 0);
+        EXPECT_FALSE(keyboard.loadKeymap(WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, size)) << size;
+        EXPECT_EQ(keyboard.virtualKey(KEY_Q), 0u);
+    }
+    // A pipe is no file to map.
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    WaylandKeyboard keyboard;
+    EXPECT_FALSE(keyboard.loadKeymap(WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, pipeEnds[0], 4096));
+    close(pipeEnds[1]);
+}
+
 } // namespace
 } // namespace vantolux

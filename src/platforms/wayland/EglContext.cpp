@@ -2,6 +2,7 @@
 
 #include <EGL/eglext.h>
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <wayland-client.h>
 
 #include <vector>
@@ -98,6 +99,9 @@ bool EglContext::makeCurrent(uintptr_t, uintptr_t context) {
     if (!current_) {
         if (!frame_.load()) return false;
         current_ = true;
+        GLint largest = 0;
+        glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largest);
+        largestSide_ = largest > 0 ? uint32_t(largest) : 0;
     }
     return frame_.bind(frameWidth_, frameHeight_);
 }

@@ -30,6 +30,9 @@ public:
     // The size of the frame the window's context draws into; applied now
     // when a context is current, else when one becomes current.
     bool resizeFrame(uint32_t width, uint32_t height);
+    // The largest side a frame may have: the context's largest renderbuffer,
+    // or until there is a context, the size every desktop driver offers.
+    uint32_t largestFrameSide() const { return largestSide_ ? largestSide_ : kAssumedLargestSide; }
     // Copies `part` of the frame to `surface` (buffer size `width` × `height`)
     // and swaps it; the frame is current again afterwards.
     bool present(EGLSurface surface, const MonitorRect& part, uint32_t width, uint32_t height);
@@ -47,6 +50,7 @@ public:
 
 private:
     static constexpr int kFormat = 1;
+    static constexpr uint32_t kAssumedLargestSide = 8192;
 
     wl_display* connection_;
     EGLDisplay display_ = EGL_NO_DISPLAY;
@@ -56,6 +60,7 @@ private:
     OffscreenFrame frame_;
     uint32_t frameWidth_ = 1;
     uint32_t frameHeight_ = 1;
+    uint32_t largestSide_ = 0;  // 0 until a context told it
 };
 
 // Extensions and entry points of the current EGL context.

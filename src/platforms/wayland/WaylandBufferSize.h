@@ -3,6 +3,11 @@
 
 namespace vantolux {
 
+// The largest scale an output may have, as the outputs' integer scale and in
+// the 120ths of a fractional one.
+constexpr int32_t kLargestScale = 8;
+constexpr uint32_t kLargestScale120 = kLargestScale * 120;
+
 // Buffer pixels for `surfaceLength` surface units. A fractional scale (in
 // 120ths, 0 when the compositor gave none) is used only with a viewport that
 // maps the buffer back onto the surface; it rounds to the nearest pixel, half

@@ -1,13 +1,14 @@
 #pragma once
 #include <EGL/egl.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platforms/wayland/WaylandBufferSize.h"
-#include "platforms/wayland/WaylandKeyboard.h"
+#include "platforms/wayland/WaylandSeat.h"
 #include "seams/DisplayModes.h"
 
 struct wl_callback;
@@ -22,8 +23,6 @@ struct wl_seat;
 struct wl_surface;
 struct zwlr_layer_shell_v1;
 struct zwlr_layer_surface_v1;
-struct zwlr_output_power_manager_v1;
-struct zwlr_output_power_v1;
 struct wp_fractional_scale_manager_v1;
 struct wp_fractional_scale_v1;
 struct wp_viewport;
@@ -45,8 +44,6 @@ struct WaylandOutput {
     uint32_t modeWidth = 0;       // the current mode in pixels, 0 when unknown
     uint32_t modeHeight = 0;
     bool described = false;       // its first wl_output.done came
-    zwlr_output_power_v1* power = nullptr;
-    bool powerOn = true;          // on unless the compositor says otherwise
 
     // The saver's surface on this output: a layer surface, or a full-screen
     // window where the compositor has no layer shell.
@@ -68,6 +65,7 @@ struct WaylandOutput {
     bool configured = false;
     bool closed = false;  // the compositor took the surface away
     wl_callback* frame = nullptr;  // frame callback still to come
+    bool wanted = false;           // drawn in the frame under way
     int32_t bufferScale = 1;       // the scale its surface was last told
     MonitorRect part;     // where its picture is in the frame, buffer pixels
 
@@ -77,17 +75,19 @@ struct WaylandOutput {
     // Buffer pixels per surface unit, for input positions.
     double bufferPerUnit() const { return width ? double(bufferWidth()) / width : double(scale); }
     // Its surface can take a picture now.
-    bool showing() const { return configured && !closed && powerOn && eglSurface != EGL_NO_SURFACE; }
+    bool showing() const { return configured && !closed && eglSurface != EGL_NO_SURFACE; }
 };
 
 // What the connection tells the window host.
 class WaylandEvents {
 public:
-    // An output came, went, or changed its size, scale or power mode.
+    // An output came, went, or changed its size or scale.
     virtual void outputsChanged() = 0;
     // The output is about to go: its surface must be destroyed now.
     virtual void outputRemoving(WaylandOutput& output) = 0;
-    virtual void pointerEntered(wl_surface* surface, uint32_t serial, double x, double y) = 0;
+    virtual void pointerEntered(wl_pointer* pointer, wl_surface* surface, uint32_t serial, double x, double y) = 0;
+    // The pointer is about to be released (its seat lost it, or went).
+    virtual void pointerGone(wl_pointer* pointer) = 0;
     virtual void pointerMoved(double x, double y) = 0;
     virtual void buttonPressed(uint32_t button) = 0;
     virtual void buttonReleased(uint32_t button) = 0;
@@ -95,13 +95,20 @@ public:
     virtual void wheelTurned(int steps) = 0;
     // `virtualKey`: the key's Windows virtual-key code, 0 for keys without one.
     virtual void keyPressed(uint32_t virtualKey) = 0;
+    // A finger touched `surface` at (x, y) in its units, or left the screen.
+    virtual void touchDown(wl_surface* surface, double x, double y) = 0;
+    virtual void touchUp() = 0;
 
 protected:
     ~WaylandEvents() = default;
 };
 
 // The connection to the compositor: its globals, the outputs with their
-// scale and power mode, and the seat's pointer and keyboard.
+// scale, and the seats with their pointers, keyboards and touch screens.
+// It holds no output-power objects: the compositor allows one per output
+// across all clients, and an idle daemon switching the screens off needs it.
+// An output that is off sends no frame callbacks, which is all the saver
+// needs to stop drawing there.
 class WaylandConnection {
 public:
     WaylandConnection() = default;
@@ -128,37 +135,30 @@ public:
     // Waits up to `milliseconds` for the compositor (or a signal).
     void wait(int milliseconds);
     bool roundtrip();
-    wl_pointer* pointer() const;
+    // Waits until the compositor has described an output (there may be none
+    // while a lid is closed or a dock is being left), up to `limit` (negative:
+    // no limit) or until `stop` says so.
+    enum class OutputWait { kReady, kStopped, kTimedOut, kLost };
+    OutputWait waitForOutputs(std::chrono::milliseconds limit, bool (*stop)());
+    // The pointer is one of a seat's now.
+    bool hasPointer(const wl_pointer* pointer) const;
+    std::vector<std::unique_ptr<WaylandSeat>>& seats() { return seats_; }
 
     // Listener entry points (C callbacks forward here).
     void globalAdded(wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
     void globalRemoved(uint32_t name);
     void outputDone(WaylandOutput& output);
-    void powerMode(WaylandOutput& output, bool on);
-    void seatCapabilities(uint32_t capabilities);
-    void wheelNotches(int32_t notches);
-    void verticalScroll(double amount);
-    WaylandKeyboard& keyboard() { return keyboardMap_; }
     WaylandEvents* events() const { return events_; }
 
 private:
-    void watchPower(WaylandOutput& output);
-
     wl_display* display_ = nullptr;
     wl_registry* registry_ = nullptr;
     wl_compositor* compositor_ = nullptr;
     zwlr_layer_shell_v1* layerShell_ = nullptr;
-    zwlr_output_power_manager_v1* powerManager_ = nullptr;
     xdg_wm_base* windowShell_ = nullptr;
     wp_viewporter* viewporter_ = nullptr;
     wp_fractional_scale_manager_v1* fractionalScaleManager_ = nullptr;
-    wl_seat* seat_ = nullptr;
-    wl_pointer* pointer_ = nullptr;
-    wl_keyboard* keyboard_ = nullptr;
-    WaylandKeyboard keyboardMap_;
-    double scrolled_ = 0.0;  // scrolling not yet a whole notch
-    int32_t notches_ = 0;     // a wheel's notches for the scrolling to come
-    bool notchesGiven_ = false;
+    std::vector<std::unique_ptr<WaylandSeat>> seats_;
     std::vector<std::unique_ptr<WaylandOutput>> outputs_;
     WaylandEvents* events_ = nullptr;
 };

@@ -1,11 +1,12 @@
 #include "platforms/wayland/WaylandKeyboard.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <wayland-client-protocol.h>
 #include <xkbcommon/xkbcommon.h>
 
-#include "platforms/x11/X11EventMessages.h"
+#include "platforms/linux-desktop/KeyNames.h"
 
 namespace vantolux {
 
@@ -33,6 +34,14 @@ void WaylandKeyboard::dropKeymap() {
 bool WaylandKeyboard::loadKeymap(uint32_t format, int fd, uint32_t size) {
     dropKeymap();
     if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 || !context_ || size == 0 || size > kLargestKeymap) {
+        close(fd);
+        return false;
+    }
+    // A size past the file's end would map pages that raise SIGBUS when
+    // read: the file must hold what the compositor says it sent. (A file
+    // larger than the size is read only as far as the size.)
+    struct stat file {};
+    if (fstat(fd, &file) != 0 || !S_ISREG(file.st_mode) || uint64_t(file.st_size) < size) {
         close(fd);
         return false;
     }

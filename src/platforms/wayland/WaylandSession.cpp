@@ -1,6 +1,6 @@
 #include "platforms/wayland/WaylandSession.h"
 
-#include <csignal>
+#include <chrono>
 #include <cstdio>
 
 #include "platforms/posix/MonotonicClock.h"
@@ -8,10 +8,11 @@
 #include "platforms/wayland/WaylandConnection.h"
 #include "platforms/wayland/WaylandDisplayModes.h"
 #include "platforms/wayland/WaylandWindowHost.h"
-#include "platforms/x11/CurlHttpClient.h"
-#include "platforms/x11/RegFileStore.h"
-#include "platforms/x11/SaverArguments.h"
-#include "platforms/x11/TerminalLoadingDisplay.h"
+#include "platforms/linux-desktop/CurlHttpClient.h"
+#include "platforms/linux-desktop/EndSignals.h"
+#include "platforms/linux-desktop/RegFileStore.h"
+#include "platforms/linux-desktop/SaverArguments.h"
+#include "platforms/linux-desktop/TerminalLoadingDisplay.h"
 #include "render/OpenGL.h"
 #include "render/Texture.h"
 #include "settings/SettingsNode.h"
@@ -21,7 +22,9 @@ namespace vantolux {
 
 namespace {
 
-void requestClose(int) { WaylandWindowHost::requestCloseFromSignal(); }
+// How long the saver waits for an output when there is none at the start (a
+// closed lid, an undock under way). The wallpaper waits for as long as it runs.
+constexpr std::chrono::seconds kSaverWaitsForOutputs{30};
 
 int fail(const std::string& why) {
     std::fprintf(stderr, "vantolux: the screen saver cannot run on Wayland: %s\n", why.c_str());
@@ -37,6 +40,18 @@ int runOnWayland(const SaverInvocation& invocation, const std::string& programPa
     std::string why;
     WaylandConnection connection;
     if (!connection.open(why)) return fail(why);
+    installEndSignals(WaylandWindowHost::requestCloseFromSignal);
+    const auto limit = invocation.wallpaper ? std::chrono::milliseconds(-1)
+                                            : std::chrono::milliseconds(kSaverWaitsForOutputs);
+    switch (connection.waitForOutputs(limit, endRequested)) {
+    case WaylandConnection::OutputWait::kReady: break;
+    case WaylandConnection::OutputWait::kStopped: return 0;
+    case WaylandConnection::OutputWait::kLost: return fail("the connection to the Wayland compositor was lost");
+    case WaylandConnection::OutputWait::kTimedOut:
+        std::fprintf(stderr, "vantolux: no output came within %d seconds; the screen saver ends\n",
+                     int(kSaverWaitsForOutputs.count()));
+        return 0;
+    }
     EglContext egl(connection.display());
     if (!egl.open(why)) return fail(why);
 
@@ -58,9 +73,6 @@ int runOnWayland(const SaverInvocation& invocation, const std::string& programPa
                                      "full-screen window on each output instead\n");
             WaylandDisplayModes modes(windows);
             TerminalLoadingDisplay loading;
-            std::signal(SIGTERM, requestClose);
-            std::signal(SIGINT, requestClose);
-            std::signal(SIGHUP, requestClose);
             ShellPlatform platform{windows, modes, store, loading, messageBox, settingsRoot(), programPath, {}};
             exitCode = runScreenSaver(platform, {RunMode::FullScreen, 0});
             if (!windows.failure().empty()) exitCode = fail(windows.failure());

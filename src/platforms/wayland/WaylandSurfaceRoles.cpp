@@ -74,6 +74,9 @@ const xdg_surface_listener kXdgSurfaceListener{onXdgSurfaceConfigure};
 
 void onPreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale120) {
     SurfaceRoleData& d = dataOf(data);
+    // Up to the largest integer scale an output may have; anything else (a
+    // zero, or a size no buffer could have) leaves the output's integer scale.
+    if (scale120 > kLargestScale120) scale120 = 0;
     if (d.output->preferredScale120 == scale120) return;
     d.output->preferredScale120 = scale120;
     d.events->scaleChanged(*d.output);

@@ -9,7 +9,9 @@
 
 #include "base/WindowsMessages.h"
 #include "platforms/wayland/EglContext.h"
+#include "platforms/wayland/WaylandFrameLayout.h"
 #include "render/OpenGL.h"
+#include "render/Views.h"
 
 namespace vantolux {
 
@@ -23,6 +25,11 @@ constexpr std::chrono::milliseconds kAwaitingFrameWait{250};
 
 // How many round trips the surfaces get to learn their sizes at the start.
 constexpr int kConfigureRoundTrips = 10;
+
+// How long a layer surface the compositor closed stays away while its output
+// stays: long enough that a compositor closing it again and again costs
+// nothing, short enough that the saver is soon whole again.
+constexpr std::chrono::seconds kReopenClosedAfter{1};
 
 void onFrameDone(void* data, wl_callback* callback, uint32_t) {
     auto* output = static_cast<WaylandOutput*>(data);
@@ -42,6 +49,7 @@ WaylandWindowHost::WaylandWindowHost(WaylandConnection& connection, EglContext& 
 }
 
 WaylandWindowHost::~WaylandWindowHost() {
+    setWantedParts({});
     forEachSurface([this](WaylandOutput& surface) { destroySurface(surface); });
     connection_.setEvents(nullptr);
     wl_display_flush(connection_.display());
@@ -76,7 +84,7 @@ bool WaylandWindowHost::prepareSurfaces(std::string& why) {
     const DisplayModeSettings mode = primaryMode();
     const uint32_t rate = mode.refreshRate >= 10 && mode.refreshRate <= 500 ? mode.refreshRate : 60;
     framePeriod_ = std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(1000000 / rate));
-    displayOff_ = !anyPowered();
+    displayOff_ = !anyShowing();
     return true;
 }
 
@@ -131,6 +139,12 @@ void WaylandWindowHost::configured(WaylandOutput& output, uint32_t width, uint32
     output.width = width;
     output.height = height;
     output.configured = true;
+    // The frame is drawn opaque, but its EGL config may have alpha: without an
+    // opaque region a compositor would blend the desktop through.
+    wl_region* opaque = wl_compositor_create_region(connection_.compositor());
+    wl_region_add(opaque, 0, 0, int32_t(width), int32_t(height));
+    wl_surface_set_opaque_region(output.surface, opaque);
+    wl_region_destroy(opaque);
     if (output.eglWindow)
         wl_egl_window_resize(output.eglWindow, int(output.bufferWidth()), int(output.bufferHeight()), 0, 0);
     else
@@ -140,7 +154,8 @@ void WaylandWindowHost::configured(WaylandOutput& output, uint32_t width, uint32
 
 void WaylandWindowHost::surfaceClosed(WaylandOutput& output) {
     // A window is asked to close by the user (or the desktop): that ends the
-    // saver, as closing its X window would. A layer surface just goes.
+    // saver, as closing its X window would. A layer surface goes, and is made
+    // again a moment later if its output is still there.
     if (output.toplevel) {
         windowCloseAsked_ = true;
         return;
@@ -148,6 +163,7 @@ void WaylandWindowHost::surfaceClosed(WaylandOutput& output) {
     destroySurface(output);
     output.closed = true;
     outputsChanged_ = true;
+    reopenAt_ = Clock::now() + kReopenClosedAfter;
 }
 
 void WaylandWindowHost::scaleChanged(WaylandOutput& output) {
@@ -201,14 +217,11 @@ void WaylandWindowHost::outputRemoving(WaylandOutput& output) {
 }
 
 std::vector<MonitorRect> WaylandWindowHost::plannedLayout() const {
-    std::vector<MonitorRect> parts;
-    int64_t x = 0;
+    std::vector<PartSize> sizes;
     forEachSurface([&](const WaylandOutput& surface) {
-        if (!surface.showing()) return;
-        parts.push_back({int32_t(x), 0, surface.bufferWidth(), surface.bufferHeight()});
-        x += surface.bufferWidth();
+        if (surface.showing()) sizes.push_back({surface.bufferWidth(), surface.bufferHeight()});
     });
-    return parts;
+    return layOutFrame(sizes, egl_.largestFrameSide());
 }
 
 std::vector<MonitorRect> WaylandWindowHost::monitors() {
@@ -229,7 +242,7 @@ DisplayModeSettings WaylandWindowHost::primaryMode() const {
     return {};
 }
 
-bool WaylandWindowHost::anyPowered() const {
+bool WaylandWindowHost::anyShowing() const {
     bool any = false;
     forEachSurface([&](const WaylandOutput& surface) { any = any || surface.showing(); });
     return any;
@@ -241,6 +254,22 @@ bool WaylandWindowHost::frameWanted() const {
         wanted = wanted || (surface.showing() && surface.part.width > 0 && surface.frame == nullptr);
     });
     return wanted;
+}
+
+void WaylandWindowHost::wantDueParts() {
+    // Outputs still showing their last picture (covered by a full-screen
+    // window, or just slow) get nothing drawn for them this frame.
+    wanted_.clear();
+    forEachSurface([this](WaylandOutput& surface) {
+        const MonitorRect& part = surface.part;
+        surface.wanted = surface.showing() && !surface.frame && part.width > 0;
+        if (!surface.wanted) return;
+        // The views are in OpenGL's window coordinates, y up.
+        wanted_.push_back({part.x, int32_t(int64_t(size_.height) - part.y - int64_t(part.height)), part.width,
+                           part.height});
+    });
+    setWantedParts(wanted_);
+    onlyWanted_ = true;
 }
 
 void WaylandWindowHost::fail(const std::string& why) {
@@ -304,6 +333,9 @@ uintptr_t WaylandWindowHost::createFullScreenWindow(uintptr_t, uint32_t width, u
         return kWindow;
     }
     procedure.windowHandler(kWindow, kWmSize, 0, makePointParam(width, height));
+    // The context tells the largest frame only once it exists: a layout made
+    // for a larger one is made again.
+    if (!windowed_ && plannedLayout() != reported_) outputsChanged_ = true;
     return kWindow;
 }
 
@@ -350,8 +382,9 @@ void WaylandWindowHost::swapBuffers(uintptr_t window) {
     if (window != window_ || window_ == 0) return;
     forEachSurface([this](WaylandOutput& output) {
         const MonitorRect& part = output.part;
-        // An output still showing the last picture, or not laid out yet, waits.
-        if (!output.showing() || output.frame || part.width == 0 ||
+        // An output still showing the last picture, or not laid out yet, or
+        // not drawn in this frame, waits.
+        if (!output.showing() || output.frame || part.width == 0 || (onlyWanted_ && !output.wanted) ||
             int64_t(part.x) + part.width > size_.width || int64_t(part.y) + part.height > size_.height)
             return;
         applyBufferScale(output);
@@ -360,6 +393,10 @@ void WaylandWindowHost::swapBuffers(uintptr_t window) {
         if (!egl_.present(output.eglSurface, part, output.bufferWidth(), output.bufferHeight()))
             fail("cannot show a frame on an output");
     });
+    // A paint the loop did not start (a resize, a display change) draws every view.
+    onlyWanted_ = false;
+    wanted_.clear();
+    setWantedParts(wanted_);
 }
 
 ClientSize WaylandWindowHost::clientSize(uintptr_t window) { return window == window_ ? size_ : ClientSize{}; }
@@ -410,7 +447,7 @@ bool WaylandWindowHost::dispatchNextMessage(uint32_t& message, uintptr_t& wParam
     }
     if (outputsChanged_ && window_ != 0) {
         outputsChanged_ = false;
-        const bool off = !anyPowered();
+        const bool off = !anyShowing();
         if (off != displayOff_) {
             // Told as Windows tells a window registered for the display's state.
             displayOff_ = off;
@@ -434,14 +471,25 @@ bool WaylandWindowHost::dispatchNextMessage(uint32_t& message, uintptr_t& wParam
     }
     if (invalid_ && window_ != 0) {
         invalid_ = false;
+        wantDueParts();
         message = kWmPaint;
         sendMessage(window_, kWmPaint, 0, 0);
         return true;
     }
     const Clock::time_point now = Clock::now();
+    if (reopenAt_ != Clock::time_point{} && now >= reopenAt_ && window_ != 0) {
+        reopenAt_ = {};
+        for (auto& output : connection_.outputs()) {
+            if (!output->closed) continue;
+            output->closed = false;
+            createSurface(*output);
+        }
+        return true;
+    }
     if (timer_ && window_ != 0 && now >= nextFrame_ && frameWanted()) {
         // A late frame starts a new beat instead of bunching up to catch up.
         nextFrame_ = std::max(nextFrame_ + framePeriod_, now);
+        wantDueParts();
         message = kWmTimer;
         sendMessage(window_, kWmTimer, 101, 0);
         return true;

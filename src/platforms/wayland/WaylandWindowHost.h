@@ -7,6 +7,7 @@
 
 #include "platforms/wayland/WaylandConnection.h"
 #include "platforms/wayland/WaylandSurfaceRoles.h"
+#include "render/Views.h"
 #include "seams/DisplayModes.h"
 #include "seams/WindowHost.h"
 
@@ -22,8 +23,9 @@ class EglContext;
 // size of the virtual screen (the outputs that show something, side by side
 // in buffer pixels, the first output first); it is drawn once into the
 // context's frame, and each output's part is copied to its surface when the
-// compositor asked for a frame there. Outputs that come, go, change scale or
-// power off reach the saver as WM_DISPLAYCHANGE; every output off as the
+// compositor asked for a frame there (an output that is off or covered asks
+// for none, so it costs nothing). Outputs that come, go or change scale reach
+// the saver as WM_DISPLAYCHANGE; no surface left to show on as the
 // display-state notice, so nothing is drawn. As a window host for a tool it
 // makes one ordinary window instead, of the size asked for, which the user
 // can resize.
@@ -92,7 +94,12 @@ private:
 
     void outputsChanged() override;
     void outputRemoving(WaylandOutput& output) override;
-    void pointerEntered(wl_surface* surface, uint32_t serial, double x, double y) override;
+    void pointerEntered(wl_pointer* pointer, wl_surface* surface, uint32_t serial, double x, double y) override;
+    void pointerGone(wl_pointer* pointer) override;
+    void touchDown(wl_surface* surface, double x, double y) override;
+    void touchUp() override;
+    // The output whose surface this is; null for none of the window's.
+    WaylandOutput* outputOf(const wl_surface* surface);
     void pointerMoved(double x, double y) override;
     void buttonPressed(uint32_t button) override;
     void buttonReleased(uint32_t button) override;
@@ -115,7 +122,9 @@ private:
     void destroySurface(WaylandOutput& output);
     std::vector<MonitorRect> plannedLayout() const;
     bool frameWanted() const;
-    bool anyPowered() const;
+    // Tells the views which outputs want a picture this frame.
+    void wantDueParts();
+    bool anyShowing() const;
     void queue(uint32_t message, uintptr_t wParam, intptr_t lParam);
     bool closeAll(uint32_t& message);
     void fail(const std::string& why);
@@ -140,6 +149,7 @@ private:
     bool closing_ = false;
     bool windowCloseAsked_ = false;  // a full-screen window was asked to close
     int cursorCount_ = 0;
+    wl_pointer* enteredPointer_ = nullptr;  // the pointer last over the window
     uint32_t enterSerial_ = 0;
     WaylandOutput* pointerOutput_ = nullptr;
     intptr_t pointerAt_ = 0;    // where the pointer is, as a message's lParam
@@ -150,6 +160,9 @@ private:
     std::string failure_;
     Clock::duration framePeriod_;
     Clock::time_point nextFrame_;
+    Clock::time_point reopenAt_{};
+    std::vector<ViewRect> wanted_;  // the parts due this frame, kept for its storage
+    bool onlyWanted_ = false;       // this frame draws the wanted outputs alone  // when closed layer surfaces are made again
 };
 
 template <typename Visit> void WaylandWindowHost::forEachSurface(Visit visit) const {

@@ -63,16 +63,34 @@ bool PrimaryModeChange::apply(const DisplayModeSettings& mode) {
 void PrimaryModeChange::restore() {
     if (!changed_) return;
     changed_ = false;
+    putBack(control_, original_);
+}
+
+bool PrimaryModeChange::remember() {
+    if (!control_.readLayout(original_)) return false;
+    changed_ = true;
+    return true;
+}
+
+void putBack(RandROutputControl& control, const ScreenLayout& original) {
     ScreenLayout now;
-    if (!control_.readLayout(now)) now = {};
-    for (const CrtcLayout& crtc : original_.crtcs) {
+    if (!control.readLayout(now)) now = {};
+    // A CRTC cannot reach past the screen: while they are put back, the
+    // screen holds both the present and the original size (a whole-screen
+    // change may have shrunk it).
+    const uint32_t width = std::max(now.width, original.width);
+    const uint32_t height = std::max(now.height, original.height);
+    if (width != now.width || height != now.height)
+        control.setScreenSize(width, height, std::max(now.widthMm, original.widthMm),
+                              std::max(now.heightMm, original.heightMm));
+    for (const CrtcLayout& crtc : original.crtcs) {
         const auto current = std::find_if(now.crtcs.begin(), now.crtcs.end(),
                                           [&](const CrtcLayout& c) { return c.crtc == crtc.crtc; });
         if (current != now.crtcs.end() && current->sameShowing(crtc)) continue;
-        control_.setCrtc(crtc);
+        control.setCrtc(crtc);
     }
-    if (now.width != original_.width || now.height != original_.height)
-        control_.setScreenSize(original_.width, original_.height, original_.widthMm, original_.heightMm);
+    if (width != original.width || height != original.height)
+        control.setScreenSize(original.width, original.height, original.widthMm, original.heightMm);
 }
 
 } // namespace vantolux

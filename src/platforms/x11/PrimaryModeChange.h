@@ -57,6 +57,10 @@ public:
 // lit where it is, and puts every CRTC and the screen size back as they were.
 // The screen grows first where the new mode reaches past it, and shrinks
 // back only after the CRTCs are restored.
+// Puts every CRTC and the screen size back as `original` has them, leaving
+// alone what already is.
+void putBack(RandROutputControl& control, const ScreenLayout& original);
+
 class PrimaryModeChange {
 public:
     explicit PrimaryModeChange(RandROutputControl& control) : control_(control) {}
@@ -69,6 +73,9 @@ public:
     bool apply(const DisplayModeSettings& mode);
     // Back to the layout before the first apply; nothing when none applied.
     void restore();
+    // Takes the layout now as the one to go back to, as the first apply
+    // would (for a process that only restores); false without RandR 1.2.
+    bool remember();
     bool changed() const { return changed_; }
 
 private:

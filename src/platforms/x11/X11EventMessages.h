@@ -33,8 +33,4 @@ TranslatedMessage translateX11Input(const X11Input& input);
 // release and the wheel, as WM_MOUSEWHEEL with the turn in wParam's high word.
 TranslatedMessage translateX11PointerInput(const X11Input& input);
 
-// The Windows virtual-key code of an X key symbol: letters and digits as
-// their upper-case character, and the keys the tools answer; 0 for others.
-uint32_t virtualKeyOf(unsigned long keysym);
-
 } // namespace vantolux

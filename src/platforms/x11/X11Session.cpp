@@ -2,15 +2,15 @@
 
 #include <X11/Xlib.h>
 
-#include <csignal>
 #include <cstdio>
 
 #include "platforms/posix/MonotonicClock.h"
-#include "platforms/x11/CurlHttpClient.h"
+#include "platforms/linux-desktop/CurlHttpClient.h"
+#include "platforms/linux-desktop/EndSignals.h"
 #include "platforms/x11/GlxPixelFormatDriver.h"
-#include "platforms/x11/RegFileStore.h"
-#include "platforms/x11/SaverArguments.h"
-#include "platforms/x11/TerminalLoadingDisplay.h"
+#include "platforms/linux-desktop/RegFileStore.h"
+#include "platforms/linux-desktop/SaverArguments.h"
+#include "platforms/linux-desktop/TerminalLoadingDisplay.h"
 #include "platforms/x11/X11WindowHost.h"
 #include "platforms/x11/XRandRDisplayModes.h"
 #include "render/OpenGL.h"
@@ -25,8 +25,6 @@ namespace {
 // A window of another program can vanish at any moment; the requests that
 // then fail are not worth ending the saver for.
 int tolerateXErrors(Display*, XErrorEvent*) { return 0; }
-
-void requestClose(int) { X11WindowHost::requestCloseFromSignal(); }
 
 bool windowExists(Display* display, Window window) {
     XWindowAttributes attributes;
@@ -47,9 +45,7 @@ int runWithDisplay(Display* display, const SaverInvocation& invocation, const Co
     X11WindowHost windows(display, driver, [&modes] { return modes.currentMode().refreshRate; });
     windows.fillParentWindows(invocation.drawIntoWindow);
     TerminalLoadingDisplay loading;
-    std::signal(SIGTERM, requestClose);
-    std::signal(SIGINT, requestClose);
-    std::signal(SIGHUP, requestClose);
+    installEndSignals(X11WindowHost::requestCloseFromSignal);
 
     ShellPlatform platform{windows, modes, store, loading, messageBox, settingsRoot(), programPath, {}};
     int exitCode = runScreenSaver(platform, commandLine);

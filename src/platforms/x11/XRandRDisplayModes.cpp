@@ -2,6 +2,8 @@
 
 #include <X11/extensions/Xrandr.h>
 
+#include <cstdio>
+
 #include "platforms/x11/X11Monitors.h"
 
 namespace vantolux {
@@ -126,6 +128,9 @@ bool XRandRDisplayModes::testMode(const DisplayModeSettings& mode) {
 bool XRandRDisplayModes::applyMode(const DisplayModeSettings& mode) {
     const Offered* offered = find(mode);
     if (!config_ || !offered) return false;
+    // Before the first change: whatever ends this process, the layout comes back.
+    if (!guardian_.running() && !guardian_.start(DisplayString(display_)))
+        std::fprintf(stderr, "vantolux: no guardian for the display mode: a crash would leave it set\n");
     const size_t count = monitors().size();
     if (count > 1) {
         if (primaryChange_.apply(mode)) {
@@ -150,14 +155,16 @@ void XRandRDisplayModes::restoreMode() {
         XSync(display_, False);
     }
     // Only a mode this process set is undone; the desktop's own stays alone.
-    if (!config_ || !changed_) return;
-    XRRScreenConfiguration* fresh = XRRGetScreenInfo(display_, DefaultRootWindow(display_));
-    if (!fresh) return;
-    XRRSetScreenConfigAndRate(display_, fresh, DefaultRootWindow(display_), originalSize_,
-                              Rotation(originalRotation_), originalRate_, CurrentTime);
-    XRRFreeScreenConfigInfo(fresh);
-    changed_ = false;
-    XSync(display_, False);
+    if (config_ && changed_) {
+        if (XRRScreenConfiguration* fresh = XRRGetScreenInfo(display_, DefaultRootWindow(display_))) {
+            XRRSetScreenConfigAndRate(display_, fresh, DefaultRootWindow(display_), originalSize_,
+                                      Rotation(originalRotation_), originalRate_, CurrentTime);
+            XRRFreeScreenConfigInfo(fresh);
+            changed_ = false;
+            XSync(display_, False);
+        }
+    }
+    if (!changed_ && !primaryChange_.changed()) guardian_.restored();
 }
 
 std::vector<MonitorRect> XRandRDisplayModes::monitors() { return x11Monitors(display_, currentMode()); }

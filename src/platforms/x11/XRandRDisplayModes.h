@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "platforms/x11/ModeGuardian.h"
 #include "platforms/x11/MonitorChoice.h"
 #include "platforms/x11/PrimaryModeChange.h"
 #include "platforms/x11/XRandROutputControl.h"
@@ -51,6 +52,7 @@ private:
     WholeScreenModeRule wholeScreen_;
     XRandROutputControl outputs_;
     PrimaryModeChange primaryChange_;
+    ModeGuardian guardian_;  // started before the first change
 };
 
 } // namespace vantolux

@@ -9,7 +9,7 @@
 #include "platforms/wayland/EglContext.h"
 #include "platforms/wayland/WaylandConnection.h"
 #include "platforms/wayland/WaylandWindowHost.h"
-#include "platforms/x11/TerminalLoadingDisplay.h"
+#include "platforms/linux-desktop/TerminalLoadingDisplay.h"
 #include "render/OpenGL.h"
 #include "view/InotifyFolderWatch.h"
 #include "view/ViewRun.h"

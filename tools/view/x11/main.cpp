@@ -11,7 +11,7 @@
 #include "base/Log.h"
 #include "platforms/posix/MonotonicClock.h"
 #include "platforms/x11/GlxPixelFormatDriver.h"
-#include "platforms/x11/TerminalLoadingDisplay.h"
+#include "platforms/linux-desktop/TerminalLoadingDisplay.h"
 #include "platforms/x11/X11WindowHost.h"
 #include "render/OpenGL.h"
 #include "view/InotifyFolderWatch.h"

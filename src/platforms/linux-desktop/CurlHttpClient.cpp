@@ -1,4 +1,4 @@
-#include "platforms/x11/CurlHttpClient.h"
+#include "platforms/linux-desktop/CurlHttpClient.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,8 @@
-#include "platforms/x11/TerminalLoadingDisplay.h"
+#include "platforms/linux-desktop/TerminalLoadingDisplay.h"
 
 #include <unistd.h>
+
+#include "platforms/linux-desktop/EndSignals.h"
 
 namespace vantolux {
 
@@ -8,7 +10,10 @@ TerminalLoadingDisplay::TerminalLoadingDisplay(std::FILE* out) : out_(out), term
 
 void TerminalLoadingDisplay::run(const std::function<void(LoadingProgress& progress)>& load) {
     shown_ = -1;
-    load(*this);
+    {
+        const LoadUnderway underway;
+        load(*this);
+    }
     if (terminal_ && shown_ >= 0) std::fputs("\n", out_);
 }
 

@@ -1,4 +1,4 @@
-#include "platforms/x11/SettingsReport.h"
+#include "platforms/linux-desktop/SettingsReport.h"
 
 #include "settings/SettingsNode.h"
 

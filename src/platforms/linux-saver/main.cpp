@@ -8,14 +8,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platforms/wayland/WaylandSession.h"
-#include "platforms/x11/RegFileStore.h"
-#include "platforms/x11/SaverArguments.h"
-#include "platforms/x11/SettingsReport.h"
-#include "platforms/x11/TerminalLoadingDisplay.h"
+#include "platforms/linux-desktop/RegFileStore.h"
+#include "platforms/linux-desktop/SaverArguments.h"
+#include "platforms/linux-desktop/SettingsReport.h"
+#include "platforms/linux-desktop/SingleInstance.h"
+#include "platforms/linux-desktop/TerminalLoadingDisplay.h"
 #include "platforms/x11/X11Session.h"
 #include "settings/RegistryPersistence.h"
 #include "settings/SettingsNode.h"
@@ -129,7 +131,28 @@ int main(int argc, char** argv) {
         return 0;
     }
     // The platform is chosen once, here: the rest of the run is the same on both.
-    if (wantsWayland(invocation, std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY")))
-        return runOnWayland(invocation, program, store);
+    const bool wayland = wantsWayland(invocation, std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"));
+    // One saver (and one wallpaper) per display: a second start while one runs
+    // (an idle daemon's timeout again, a second lock command) ends at once.
+    std::optional<InstanceLock> lock;
+    const std::string lockName =
+        instanceLockName(invocation, wayland, std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"));
+    if (invocation.end) {
+        // An idle daemon's resume: whichever saver runs here ends.
+        if (lockName.empty() || endLockHolder(instanceLockPath(lockName, std::getenv("XDG_RUNTIME_DIR")), 5000))
+            return 0;
+        std::fprintf(stderr, "vantolux: the running %s did not end\n",
+                     invocation.wallpaper ? "wallpaper" : "screen saver");
+        return 1;
+    }
+    if (!lockName.empty()) {
+        lock.emplace(instanceLockPath(lockName, std::getenv("XDG_RUNTIME_DIR")));
+        if (lock->heldElsewhere()) {
+            std::fprintf(stderr, "vantolux: %s already runs on this display; this one ends\n",
+                         invocation.wallpaper ? "the wallpaper" : "a screen saver");
+            return 0;
+        }
+    }
+    if (wayland) return runOnWayland(invocation, program, store);
     return runOnX11(invocation, program, store);
 }

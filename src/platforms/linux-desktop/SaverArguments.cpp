@@ -1,4 +1,4 @@
-#include "platforms/x11/SaverArguments.h"
+#include "platforms/linux-desktop/SaverArguments.h"
 
 #include <cerrno>
 #include <cctype>
@@ -14,6 +14,8 @@ const char* const kSaverUsage =
     "       vantolux --wayland /s | --wallpaper                   on a Wayland compositor; the wallpaper\n"
     "                                                          stays under every window until ended\n"
     "       vantolux --set PATH=VALUE [PATH=VALUE ...] [switch]  store integer settings\n"
+    "       vantolux --end [--wayland | --wallpaper]             end the saver (or the wallpaper) that\n"
+    "                                                          runs on this display\n"
     "WINDOW is decimal or 0x-hex. XSCREENSAVER_WINDOW names the window to draw into.\n";
 
 namespace {
@@ -77,6 +79,8 @@ SaverInvocation parseSaverArguments(const std::vector<std::string>& arguments, c
             invocation.wayland = true;
         } else if (argument == "--wallpaper") {
             invocation.wallpaper = true;
+        } else if (argument == "--end") {
+            invocation.end = true;
         } else if (argument == "-root" || argument == "--root") {
             root = true;
         } else if (argument == "-window-id" || argument == "--window-id") {
@@ -92,6 +96,15 @@ SaverInvocation parseSaverArguments(const std::vector<std::string>& arguments, c
         }
     }
 
+    if (invocation.end) {
+        if (invocation.ownWindow || root || windowId || windowsSwitch || !invocation.settings.empty()) {
+            invocation.error = "--end takes --wayland or --wallpaper alone";
+            return invocation;
+        }
+        // Names the run it ends: a full-screen saver, or the wallpaper.
+        invocation.commandLine = {RunMode::FullScreen, 0};
+        return invocation;
+    }
     if (invocation.wallpaper) {
         if (invocation.ownWindow || root || windowId) {
             invocation.error = "--wallpaper draws on Wayland outputs, not in an X window";

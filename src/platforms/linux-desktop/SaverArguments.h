@@ -23,6 +23,8 @@ struct SaverInvocation {
     bool wayland = false;
     // --wallpaper: full screen on Wayland's background layer, ignoring input.
     bool wallpaper = false;
+    // --end: end the saver (or with --wallpaper, the wallpaper) running on this display.
+    bool end = false;
     // Only --set was given: store and stop.
     bool onlySet = false;
     std::string error;  // a usage error, when not empty
