@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/Files.h"
+
 namespace vantolux {
 
 namespace {
@@ -24,7 +26,7 @@ LogState& state() {
 void Log::open(const char* fileName) {
     LogState& s = state();
     if (s.file) std::fclose(s.file);
-    s.file = std::fopen(fileName, "wb");
+    s.file = openFile(fileName, "wb").release();
 }
 
 void Log::close() {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pack/install/InstallFiles.h"
+#include "base/Files.h"
 
 namespace vantolux::view {
 
@@ -31,7 +31,7 @@ void ReloadSchedule::follow(const std::vector<std::filesystem::path>& files) {
 
 bool ReloadSchedule::note(const FolderEvent& event, Clock::time_point now) {
     const std::filesystem::path folder = normalised(event.folder);
-    const bool concerns = event.name.empty() ? folders_.count(folder) > 0 : files_.count(folder / pack::utf8Path(event.name)) > 0;
+    const bool concerns = event.name.empty() ? folders_.count(folder) > 0 : files_.count(folder / utf8Path(event.name)) > 0;
     if (!concerns) return false;
     if (event.finished) {
         // A finished file never delays a reload already due sooner.

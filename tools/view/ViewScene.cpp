@@ -10,7 +10,7 @@
 #include "pack/SceneJson.h"
 #include "pack/gltf/GltfCommand.h"
 #include "pack/gltf/GltfFile.h"
-#include "pack/install/InstallFiles.h"
+#include "base/Files.h"
 #include "scene/PackageValidation.h"
 #include "settings/SettingsNode.h"
 
@@ -19,7 +19,7 @@ namespace vantolux::view {
 namespace {
 
 bool isSceneJson(const std::filesystem::path& file) {
-    std::string extension = pack::pathText(file.extension());
+    std::string extension = pathText(file.extension());
     for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
     return extension == ".json";
 }
@@ -29,7 +29,7 @@ bool isSceneJson(const std::filesystem::path& file) {
 std::vector<uint8_t> packFile(const std::string& file, const GltfOptionList& gltfOptions,
                               std::vector<std::string>& warnings) {
     pack::AuthoredScene scene;
-    const std::filesystem::path path = pack::utf8Path(file);
+    const std::filesystem::path path = utf8Path(file);
     if (pack::gltf::isGltfFile(path)) {
         pack::gltf::loadGltfScene(path, pack::gltfSceneOptions(gltfOptions), scene);
     } else {
@@ -56,7 +56,7 @@ LoadedScene loadViewScene(const std::string& file, const GltfOptionList& gltfOpt
     LoadedScene loaded;
     pack::FileReadLog reads;
     // FILE is UTF-8 on every system (C:\Users\José\scene.json).
-    const std::filesystem::path path = pack::utf8Path(file);
+    const std::filesystem::path path = utf8Path(file);
     pack::noteFileRead(path);
     const bool packed = isSceneJson(path) || pack::gltf::isGltfFile(path);
     try {

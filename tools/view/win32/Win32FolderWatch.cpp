@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "pack/Win32Text.h"
+#include "base/Utf16.h"
 #include "view/SystemFolderWatch.h"
 
 namespace vantolux::view {
@@ -54,7 +54,7 @@ void appendRecords(const unsigned char* buffer, DWORD length, const std::filesys
             std::min<size_t>(record.FileNameLength, length - at - kNameAt) / sizeof(wchar_t);
         std::wstring name(characters, L'\0');
         std::memcpy(name.data(), buffer + at + kNameAt, characters * sizeof(wchar_t));
-        events.push_back({folder, pack::utf8(name), record.Action == FILE_ACTION_RENAMED_NEW_NAME});
+        events.push_back({folder, utf8(name), record.Action == FILE_ACTION_RENAMED_NEW_NAME});
         if (record.NextEntryOffset == 0) break;
         at += record.NextEntryOffset;
     }
