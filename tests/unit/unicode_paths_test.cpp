@@ -37,6 +37,8 @@ struct NameCase {
     const char* file;
 };
 
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.label; }
+
 const NameCase kNames[] = {
     {"Cyrillic", "Зима", "снег"},
     {"Chinese", "雪景", "雪"},
@@ -146,8 +148,9 @@ TEST_P(UnicodePaths, ScenesPackagesAndSaversThere) {
                             out, err),
               0)
         << err.str();
-    EXPECT_EQ(folder.names(), (std::vector<std::string>{name(".json"), name(".png"), name(".scr"), name(".vtx"),
-                                                        "runtime.exe"}));
+    std::vector<std::string> written{name(".json"), name(".png"), name(".scr"), name(".vtx"), "runtime.exe"};
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(folder.names(), written);
 
     for (const char* extension : {".vtx", ".scr"}) {
         SCOPED_TRACE(extension);
