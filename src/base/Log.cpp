@@ -5,6 +5,8 @@
 #include <mutex>
 #include <vector>
 
+#include "base/Files.h"
+
 namespace vantolux {
 
 namespace {
@@ -36,7 +38,7 @@ void Log::open(const char* fileName) {
     LogState& s = state();
     const std::lock_guard<std::mutex> lock(s.mutex);
     if (s.file) std::fclose(s.file);
-    s.file = std::fopen(fileName, "wb");
+    s.file = openFile(fileName, "wb").release();
 }
 
 void Log::close() {

@@ -12,7 +12,7 @@ public:
     static constexpr const char* kFileName = "ScreenSaver.log";
     static constexpr uint32_t kBufferSize = 1024;
 
-    static void open(const char* fileName);
+    static void open(const char* fileName);  // UTF-8
     static void close();
     static bool isOpen();
 

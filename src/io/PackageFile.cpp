@@ -24,7 +24,7 @@ bool looksLikeZlibHeader(const uint8_t header[2]) {
 
 PackageLocation openPackage(const std::string& path) {
     PackageLocation location;
-    location.file.reset(std::fopen(path.c_str(), "rb"));
+    location.file = openFile(path, "rb");
     if (!location.file) throw PackageError("cannot open '" + path + "': " + std::strerror(errno), 0);
     std::FILE* file = location.file.get();
 

@@ -1,15 +1,10 @@
 #pragma once
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <string>
 
-namespace vantolux {
+#include "base/Files.h"
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+namespace vantolux {
 
 // The package container at the end of a file: a zlib stream of
 // `compressedSize` bytes followed by two little-endian uint32, the compressed
@@ -31,7 +26,7 @@ constexpr uint32_t kMaxInflatedPackage = 512u * 1024 * 1024;
 // two bits), so a trailer claiming more names a stream that cannot exist.
 constexpr uint64_t kMaxDeflateExpansion = 1032;
 
-// Opens `path` and finds the package through the trailer. Throws
+// Opens `path` (UTF-8) and finds the package through the trailer. Throws
 // NoPackageAppendedError for an executable with nothing after its own bytes
 // (the bare runtime), else PackageError
 // (offset 0) when the file cannot be opened, is too short, or its trailer does

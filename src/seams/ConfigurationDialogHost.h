@@ -27,7 +27,7 @@ public:
     virtual void centreWindow(uintptr_t window) = 0;
     // SetWindowTextA on the dialog itself.
     virtual void setCaption(uintptr_t dialog, const std::string& caption) = 0;
-    // ShellExecuteA "open": hands a web address to the user's browser.
+    // ShellExecute "open": hands a web address to the user's browser.
     virtual void openInShell(uintptr_t owner, const std::string& address) = 0;
 };
 

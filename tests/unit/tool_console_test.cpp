@@ -6,7 +6,7 @@
 
 #include "pack/PackCommand.h"
 #include "pack/ToolConsole.h"
-#include "pack/install/InstallFiles.h"
+#include "base/Files.h"
 
 namespace vantolux {
 namespace {
@@ -100,10 +100,10 @@ TEST(PackCommand, AnInputAloneKeepsSpacesAndAccentsInItsPaths) {
     const pack::SaverBesideInput windows =
         pack::saverBesideInput("C:/Szenen ä/scène 1.json", "C:/Werkzeug ö/vantolux-pack.exe");
     // Compared as paths: Windows joins with either separator.
-    EXPECT_EQ(pack::utf8Path(windows.output), pack::utf8Path("C:/Szenen ä/scène 1.scr"));
-    EXPECT_EQ(pack::utf8Path(windows.runtime), pack::utf8Path("C:/Werkzeug ö/vantolux.scr"));
-    EXPECT_EQ(pack::utf8Path(pack::saverBesideInput("/Szenen ä/scène 1.glb", "/Werkzeug ö/vantolux-pack").output),
-              pack::utf8Path("/Szenen ä/scène 1"));
+    EXPECT_EQ(utf8Path(windows.output), utf8Path("C:/Szenen ä/scène 1.scr"));
+    EXPECT_EQ(utf8Path(windows.runtime), utf8Path("C:/Werkzeug ö/vantolux.scr"));
+    EXPECT_EQ(utf8Path(pack::saverBesideInput("/Szenen ä/scène 1.glb", "/Werkzeug ö/vantolux-pack").output),
+              utf8Path("/Szenen ä/scène 1"));
 }
 
 } // namespace

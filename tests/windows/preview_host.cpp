@@ -8,6 +8,7 @@
 // on a busy machine), then keeps it up for SECONDS_SHOWN (default 5).
 // Exit code 0 when all checks pass; the reason for a failure on stderr.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -64,11 +65,17 @@ int main(int argc, char** argv) {
                                 frame.bottom - frame.top, nullptr, nullptr, windowClass.hInstance, nullptr);
     if (!host) return fail("could not create the host window");
 
-    std::string commandLine = "\"" + std::string(argv[1]) + "\" /p " + std::to_string(uintptr_t(host));
-    STARTUPINFOA startup{};
+    // The saver's path from the UTF-16 command line, as the Display control
+    // panel starts it: it may lie in a folder the ANSI code page cannot name.
+    int count = 0;
+    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!arguments || count < 2) return fail("cannot read the command line");
+    std::wstring commandLine = L"\"" + std::wstring(arguments[1]) + L"\" /p " + std::to_wstring(uintptr_t(host));
+    LocalFree(arguments);
+    STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
-    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         return fail("could not start the saver");
     std::printf("preview_host: host window %llu\n", (unsigned long long)uintptr_t(host));
     std::fflush(stdout);

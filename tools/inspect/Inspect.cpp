@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "io/MemoryInputStream.h"
+#include "base/Files.h"
 #include "base/PackageError.h"
 #include "io/PackageFile.h"
 #include "io/PackageStreams.h"
@@ -137,7 +138,7 @@ void describeScene(const ReadState& state, json& report) {
 }
 
 std::vector<uint8_t> readWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(utf8Path(path), std::ios::binary);  // UTF-8, as every path here
     if (!in) throw PackageError("cannot open '" + path + "'", 0);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) throw PackageError("cannot read '" + path + "'", 0);

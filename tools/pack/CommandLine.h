@@ -6,6 +6,7 @@
 
 namespace vantolux::pack {
 
-std::vector<std::string> commandLineArguments(int argc, char** argv);
+// The arguments after the program's name, or with it first (`withProgram`).
+std::vector<std::string> commandLineArguments(int argc, char** argv, bool withProgram = false);
 
 } // namespace vantolux::pack

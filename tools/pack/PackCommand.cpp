@@ -1,6 +1,6 @@
 #include "pack/PackCommand.h"
 #include "pack/XScreenSaverConfig.h"
-#include "pack/install/InstallFiles.h"
+#include "base/Files.h"
 #include "pack/install/SaverInstaller.h"
 
 #include <cctype>

@@ -3,8 +3,8 @@
 
 namespace vantolux::pack {
 
-std::vector<std::string> commandLineArguments(int argc, char** argv) {
-    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+std::vector<std::string> commandLineArguments(int argc, char** argv, bool withProgram) {
+    return std::vector<std::string>(argv + (argc > 0 && !withProgram ? 1 : 0), argv + argc);
 }
 
 } // namespace vantolux::pack

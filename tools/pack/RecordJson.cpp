@@ -5,7 +5,7 @@
 #include "pack/ReadFiles.h"
 #include "pack/SceneJsonParts.h"
 #include "pack/Tracks.h"
-#include "pack/install/InstallFiles.h"
+#include "base/Files.h"
 
 namespace vantolux::pack {
 
@@ -115,7 +115,7 @@ TextureRecord readTexture(const Field& f, const SceneContext& context) {
     f.expectObject({"name", "image", "download", "opaque", "formatTag"});
     TextureRecord t;
     const Field image = f.required("image");
-    const std::filesystem::path path = context.baseDirectory / image.as<std::string>();
+    const std::filesystem::path path = context.baseDirectory / utf8Path(image.as<std::string>());
     t.image = readFile(image, path);
     ImageFacts facts{};
     const std::string problem = checkImage(t.image, facts);

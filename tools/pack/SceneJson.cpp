@@ -6,7 +6,7 @@
 
 #include "io/OutputStream.h"
 #include "pack/SceneJsonParts.h"
-#include "pack/install/InstallFiles.h"
+#include "base/Files.h"
 #include "settings/FrameRateSetting.h"
 #include "pack/Tracks.h"
 #include "pack/gltf/SceneImports.h"

@@ -5,17 +5,20 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+
+#include "base/Utf16.h"
 #include "pack/CommandLine.h"
-#include "pack/Win32Text.h"
 
 namespace vantolux::pack {
 
-std::vector<std::string> commandLineArguments(int argc, char** argv) {
+std::vector<std::string> commandLineArguments(int argc, char** argv, bool withProgram) {
+    const int first = withProgram ? 0 : 1;
     int count = 0;
     wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (!arguments) return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (!arguments) return std::vector<std::string>(argv + std::min(argc, first), argv + argc);
     std::vector<std::string> out;
-    for (int i = 1; i < count; ++i) out.push_back(utf8(arguments[i]));
+    for (int i = first; i < count; ++i) out.push_back(utf8(arguments[i]));
     LocalFree(arguments);
     return out;
 }

@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "pack/ToolConsole.h"
-#include "pack/Win32Text.h"
+#include "base/Utf16.h"
 
 namespace vantolux::pack {
 

@@ -7,6 +7,8 @@
 
 #include <png.h>
 
+#include "base/Files.h"
+
 namespace vantolux::render {
 
 namespace {
@@ -35,7 +37,7 @@ void onWarning(png_structp, png_const_charp) {}
 bool writeRgbPng(const std::string& path, uint32_t width, uint32_t height, const uint8_t* rgba,
                  std::string& failure) {
     PngWriteState state;
-    state.file = std::fopen(path.c_str(), "wb");
+    state.file = openFile(path, "wb").release();
     if (!state.file) {
         failure = path + ": " + std::strerror(errno);
         return false;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "base/Files.h"
 #include "render/FramePng.h"
 #include "render/OffscreenSession.h"
 #include "render/PackageScene.h"
@@ -183,7 +184,7 @@ FrameRange framesToRender(const RenderOptions& options, uint32_t frameCount) {
 std::string frameFileName(const std::string& directory, uint32_t frame) {
     char name[32];
     std::snprintf(name, sizeof name, "frame-%05u.png", frame);
-    return (std::filesystem::path(directory) / name).string();
+    return pathText(utf8Path(directory) / name);
 }
 
 int runRender(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
@@ -198,7 +199,7 @@ int runRender(const std::vector<std::string>& arguments, std::ostream& out, std:
         return kExitOk;
     }
     std::error_code created;
-    std::filesystem::create_directories(options->outputDirectory, created);
+    std::filesystem::create_directories(utf8Path(options->outputDirectory), created);
     if (created) {
         err << "vantolux-render: cannot create " << options->outputDirectory << ": " << created.message() << "\n";
         return kExitFailed;

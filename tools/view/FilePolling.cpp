@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/Files.h"
 #include "pack/install/InstallFiles.h"
 
 namespace vantolux::view {
@@ -39,7 +40,7 @@ void FilePolling::check(Clock::time_point now, std::vector<FolderEvent>& events)
         stamp = seen;
         // Seen between two checks, the write may still be going on: the
         // reload waits for quiet.
-        events.push_back({file.parent_path(), pack::pathText(file.filename()), false});
+        events.push_back({file.parent_path(), pathText(file.filename()), false});
     }
 }
 

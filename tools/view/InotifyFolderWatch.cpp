@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "base/Files.h"
 #include "pack/install/InstallFiles.h"
 #include "view/SystemFolderWatch.h"
 
@@ -74,7 +75,7 @@ void InotifyFolderWatch::watchFolders(const std::set<std::filesystem::path>& fol
     std::set<std::filesystem::path> polled;
     for (const std::filesystem::path& folder : folders) {
         if (onNetwork_(folder)) {
-            sayOnce("network", "vantolux-view: " + pack::pathText(folder) +
+            sayOnce("network", "vantolux-view: " + pathText(folder) +
                                    " is on a network file system, where changes made elsewhere are not reported: "
                                    "the files read from it are checked once a second\n");
             polled.insert(folder);
@@ -100,7 +101,7 @@ bool InotifyFolderWatch::addWatch(const std::filesystem::path& folder) {
         unwatched_.insert(folder);
         if (error != ENOSPC) return true;  // missing or refused: tried again next time
         sayOnce("watches", "vantolux-view: no inotify watches are left (fs.inotify.max_user_watches) for " +
-                               pack::pathText(folder) + ": its files are checked once a second\n");
+                               pathText(folder) + ": its files are checked once a second\n");
         return false;
     }
     folders_[descriptor].insert(folder);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pack/install/InstallFiles.h"
+#include "base/Files.h"
 
 namespace vantolux::view {
 
@@ -42,7 +42,7 @@ bool ReloadSchedule::note(const FolderEvent& event, Clock::time_point now) {
     if (event.name.empty()) {
         if (!folders_.count(folder)) return false;
     } else {
-        changed /= pack::utf8Path(event.name);
+        changed /= utf8Path(event.name);
         if (!files_.count(changed)) return false;
     }
     // Each file keeps its own deadline: a file renamed into place must not cut

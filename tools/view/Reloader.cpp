@@ -1,5 +1,6 @@
 #include "view/Reloader.h"
 
+#include "base/Files.h"
 #include "pack/install/InstallFiles.h"
 
 namespace vantolux::view {
@@ -74,7 +75,7 @@ void Reloader::followLoaded(const LoadedScene& loaded, std::filesystem::file_tim
         std::error_code error;
         const std::filesystem::file_time_type written = std::filesystem::last_write_time(file, error);
         if (!error && written + kFileTimeSlack >= began)
-            schedule_.note({file.parent_path(), pack::pathText(file.filename()), false}, now);
+            schedule_.note({file.parent_path(), pathText(file.filename()), false}, now);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "base/Files.h"
 #include "pack/install/InstallFiles.h"
 #include "settings/SettingsNode.h"
 #include "view/Reloader.h"
@@ -33,7 +34,7 @@ int runView(const ViewOptions& options, ViewPlatform& platform, std::ostream& ou
     // watched before it is read, so a save made meanwhile is not lost.
     const auto load = std::make_shared<ViewLoad>(options.file, options.gltfOptions);
     platform.watch.reportTo(&err);
-    Reloader reloader(platform.watch, [load] { return (*load)(); }, {pack::utf8Path(options.file)});
+    Reloader reloader(platform.watch, [load] { return (*load)(); }, {utf8Path(options.file)});
     reloader.requestReload();
     LoadedScene first = reloader.waitForLoad();
     // The OpenGL context reads its settings when it is made: the package's

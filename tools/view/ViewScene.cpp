@@ -11,7 +11,7 @@
 #include "pack/SceneJson.h"
 #include "pack/gltf/GltfCommand.h"
 #include "pack/gltf/GltfFile.h"
-#include "pack/install/InstallFiles.h"
+#include "base/Files.h"
 #include "scene/PackageValidation.h"
 #include "settings/SettingsNode.h"
 #include "view/GltfAnimations.h"
@@ -29,7 +29,7 @@ std::string animationName(const std::string& chosen, const std::vector<std::stri
 }
 
 bool isSceneJson(const std::filesystem::path& file) {
-    std::string extension = pack::pathText(file.extension());
+    std::string extension = pathText(file.extension());
     for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
     return extension == ".json";
 }
@@ -39,7 +39,7 @@ bool isSceneJson(const std::filesystem::path& file) {
 std::vector<uint8_t> packFile(const std::string& file, const GltfOptionList& gltfOptions, LoadedScene& loaded) {
     std::vector<std::string>& warnings = loaded.warnings;
     pack::AuthoredScene scene;
-    const std::filesystem::path path = pack::utf8Path(file);
+    const std::filesystem::path path = utf8Path(file);
     if (pack::gltf::isGltfFile(path)) {
         const pack::gltf::GltfSceneOptions options = pack::gltfSceneOptions(gltfOptions);
         pack::gltf::loadGltfScene(path, options, scene);
@@ -71,7 +71,7 @@ LoadedScene loadViewScene(const std::string& file, const GltfOptionList& gltfOpt
     loaded.file = file;
     pack::FileReadLog reads;
     // FILE is UTF-8 on every system (C:\Users\José\scene.json).
-    const std::filesystem::path path = pack::utf8Path(file);
+    const std::filesystem::path path = utf8Path(file);
     pack::noteFileRead(path);
     const bool packed = isSceneJson(path) || pack::gltf::isGltfFile(path);
     try {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "io/MemoryInputStream.h"
-#include "pack/install/InstallFiles.h"
+#include "base/Files.h"
 #include "render/FramePng.h"
 #include "render/GLHeaders.h"
 #include "render/PackageScene.h"
@@ -362,7 +362,7 @@ uint64_t ViewSession::triangles() const {
 }
 
 std::string ViewSession::title(double framesPerSecond) const {
-    std::string text = pack::pathText(pack::utf8Path(options_.file).filename());
+    std::string text = pathText(utf8Path(options_.file).filename());
     if (!problem_.empty()) text += " - " + firstLine(problem_);
     char numbers[160];
     std::snprintf(numbers, sizeof numbers, " - frame %u/%u - %.0f fps - %llu triangles", frame(), frameCount(),
@@ -386,21 +386,24 @@ std::string ViewSession::saveFrame(uint32_t width, uint32_t height) {
     for (uint32_t y = 0; y < height; ++y)
         std::copy_n(rows.data() + size_t(height - 1 - y) * stride, stride, image.data() + size_t(y) * stride);
 
-    const std::filesystem::path file(options_.file);
+    // FILE and the frame's name are UTF-8 (C:\Users\José\scene.glb).
+    const std::filesystem::path file = utf8Path(options_.file);
     char number[16];
     std::snprintf(number, sizeof number, "-%05u", frame());
-    std::filesystem::path name = file.parent_path() / (file.stem().string() + number + ".png");
+    const std::string stem = pathText(file.stem()) + number;
+    std::filesystem::path name = file.parent_path() / utf8Path(stem + ".png");
     // An earlier save of the same frame is kept: compare before and after an edit.
     std::error_code error;
     for (int copy = 2; std::filesystem::exists(name, error) && copy < 1000; ++copy)
-        name = file.parent_path() / (file.stem().string() + number + "-" + std::to_string(copy) + ".png");
+        name = file.parent_path() / utf8Path(stem + "-" + std::to_string(copy) + ".png");
+    const std::string saved = pathText(name);
     std::string failure;
-    if (!render::writeRgbPng(name.string(), width, height, image.data(), failure)) {
+    if (!render::writeRgbPng(saved, width, height, image.data(), failure)) {
         err_ << "vantolux-view: cannot write " << failure << "\n";
         return {};
     }
-    out_ << "Saved " << name.string() << "\n" << std::flush;
-    return name.string();
+    out_ << "Saved " << saved << "\n" << std::flush;
+    return saved;
 }
 
 } // namespace vantolux::view

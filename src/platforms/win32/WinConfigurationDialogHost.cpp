@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "base/Utf16.h"
 #include "platforms/win32/WinLoadingDialog.h"
 
 namespace vantolux {
@@ -34,7 +35,8 @@ void WinConfigurationDialogHost::setCaption(uintptr_t dialog, const std::string&
 }
 
 void WinConfigurationDialogHost::openInShell(uintptr_t owner, const std::string& address) {
-    ShellExecuteA(reinterpret_cast<HWND>(owner), "open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    // UTF-16: an address may hold characters the ANSI code page lacks.
+    ShellExecuteW(reinterpret_cast<HWND>(owner), L"open", wide(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 } // namespace vantolux

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "base/Utf16.h"
 #include "seams/Clock.h"
 #include "seams/DialogSeam.h"
 #include "platforms/win32/WglLoader.h"
@@ -28,22 +29,16 @@
 
 namespace {
 
+// The saver's own file as UTF-8, the form every path has inside the program;
+// it may lie in a folder whose name the ANSI code page cannot spell.
 std::string programPath() {
-    char path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return std::string(path, length);
-}
-
-// The command line as Windows keeps it (UTF-16), in UTF-8 for the reader:
-// a saver's path outside the ANSI code page reaches it whole.
-std::string commandLineText() {
-    const wchar_t* line = GetCommandLineW();
-    const int size = WideCharToMultiByte(CP_UTF8, 0, line, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1) return {};
-    std::string text(size_t(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, line, -1, text.data(), size, nullptr, nullptr);
-    text.resize(size_t(size) - 1);
-    return text;
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+        if (length == 0) return {};
+        if (length < path.size()) return vantolux::utf8(path.substr(0, length));
+        path.resize(path.size() * 2);
+    }
 }
 
 } // namespace
@@ -60,7 +55,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE);
 
     const CommandLine commandLine =
-        parseCommandLine(commandLineText(), reinterpret_cast<uintptr_t>(GetDesktopWindow()));
+        parseCommandLine(utf8(GetCommandLineW()), reinterpret_cast<uintptr_t>(GetDesktopWindow()));
     if (commandLine.mode == RunMode::ChangePassword) return 0;
 
     WinClock clock;

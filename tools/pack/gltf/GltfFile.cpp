@@ -7,8 +7,8 @@
 #include <set>
 #include <sstream>
 
+#include "base/Files.h"
 #include "pack/JsonField.h"
-#include "pack/install/InstallFiles.h"
 
 namespace vantolux::pack::gltf {
 
@@ -246,7 +246,8 @@ void checkDocument(const json& root, bool binary, bool filesAllowed, std::vector
 }
 
 // The parser's file access: only regular files inside the glTF file's folder,
-// and no expansion of the names at all.
+// and no expansion of the names at all. Names are UTF-8 (the folder's, and
+// the URIs as the file holds them), opened through utf8Path.
 struct FileAccess {
     std::string folder;  // with a trailing separator; empty refuses everything
     uint64_t budget = kMaxGltfBytes;
@@ -260,8 +261,9 @@ bool insideFolder(const std::string& name, const FileAccess& access) {
 bool fileExists(const std::string& name, void* user) {
     const FileAccess& access = *static_cast<FileAccess*>(user);
     std::error_code error;
-    if (insideFolder(name, access)) noteFileRead(name);
-    return insideFolder(name, access) && std::filesystem::is_regular_file(name, error);
+    if (!insideFolder(name, access)) return false;
+    noteFileRead(utf8Path(name));
+    return std::filesystem::is_regular_file(utf8Path(name), error);
 }
 
 std::string keepPath(const std::string& name, void*) { return name; }
@@ -269,13 +271,14 @@ std::string keepPath(const std::string& name, void*) { return name; }
 bool readWholeFile(std::vector<unsigned char>* out, std::string* err, const std::string& name, void* user) {
     FileAccess& access = *static_cast<FileAccess*>(user);
     if (!insideFolder(name, access)) return *err = "outside the glTF file's folder", false;
-    noteFileRead(name);
+    const std::filesystem::path path = utf8Path(name);
+    noteFileRead(path);
     std::error_code error;
-    const uint64_t size = std::filesystem::file_size(name, error);
+    const uint64_t size = std::filesystem::file_size(path, error);
     if (error) return *err = "cannot read it", false;
     if (size > access.budget) return *err = "larger than the import limit", false;
     access.budget -= size;
-    std::ifstream in(name, std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     out->resize(size_t(size));
     if (!in.read(reinterpret_cast<char*>(out->data()), std::streamsize(size))) return *err = "cannot read it", false;
     return true;
@@ -303,7 +306,7 @@ std::string firstLine(std::string text) {
 } // namespace
 
 bool isGltfFile(const std::filesystem::path& file) {
-    std::string extension = file.extension().string();
+    std::string extension = pathText(file.extension());
     std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
     if (extension == ".gltf" || extension == ".glb") return true;
     std::ifstream in(file, std::ios::binary);
@@ -329,7 +332,7 @@ void loadGltfBytes(const std::vector<uint8_t>& bytes, const std::filesystem::pat
 
     FileAccess access;
     if (!folder.empty()) {
-        access.folder = folder.string();
+        access.folder = pathText(folder);
         if (access.folder.back() != '/' && access.folder.back() != '\\') access.folder += '/';
         access.budget = kMaxGltfBytes - bytes.size();
     }

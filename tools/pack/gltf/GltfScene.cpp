@@ -5,6 +5,7 @@
 
 #include <glm/gtc/constants.hpp>
 
+#include "base/Files.h"
 #include "pack/MeshBuild.h"
 #include "settings/FrameRateSetting.h"
 
@@ -135,7 +136,7 @@ void loadGltfScene(const std::filesystem::path& file, const GltfSceneOptions& op
     Playback& p = out.tables.playback;
     p.framesPerSecond = options.import.fps;
     p.frameCount = summary.frameCount;
-    p.title = options.title.empty() ? file.stem().string() : options.title;
+    p.title = options.title.empty() ? pathText(file.stem()) : options.title;
     p.author = options.author;
     p.web = options.web;
     out.themeSelector = options.theme;

@@ -1,8 +1,8 @@
 #include "pack/gltf/SceneImports.h"
 
+#include "base/Files.h"
 #include "pack/Values.h"
 #include "pack/gltf/GltfImport.h"
-#include "pack/install/InstallFiles.h"
 
 namespace vantolux::pack::gltf {
 
@@ -11,7 +11,7 @@ void addImports(const Field& imports, const std::filesystem::path& baseDirectory
         const Field entry = imports[i];
         entry.expectObject({"file", "transform", "animation", "scene"});
         const Field file = entry.required("file");
-        const std::filesystem::path path = baseDirectory / file.as<std::string>();
+        const std::filesystem::path path = baseDirectory / utf8Path(file.as<std::string>());
         ImportOptions options;
         options.fps = fps == 0 ? 30 : fps;
         if (auto transform = entry.member("transform")) options.transform = readMatrix(*transform);

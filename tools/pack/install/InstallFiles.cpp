@@ -46,13 +46,6 @@ void renameOrDrop(const fs::path& temporary, const fs::path& target) {
 
 } // namespace
 
-std::string pathText(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-fs::path utf8Path(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
-
 std::optional<std::string> readWholeFile(const fs::path& path) {
     std::error_code error;
     if (!fs::exists(path, error)) return std::nullopt;

@@ -5,11 +5,9 @@
 #include <optional>
 #include <string>
 
-namespace vantolux::pack {
+#include "base/Files.h"  // utf8Path and pathText: paths as UTF-8 text
 
-// A path as UTF-8 text, for messages and records, and back.
-std::string pathText(const std::filesystem::path& path);
-std::filesystem::path utf8Path(const std::string& text);
+namespace vantolux::pack {
 
 // The whole file, or nothing when it does not exist. Throws when it exists
 // but cannot be read.

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "pack/Win32Text.h"
+#include "base/Utf16.h"
 
 namespace vantolux::pack {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "pack/Win32Text.h"
+#include "base/Utf16.h"
 
 namespace vantolux::view {
 
@@ -23,7 +23,7 @@ std::optional<std::string> askForFileToView() {
     dialog.lpstrTitle = L"Vantolux View: open a scene, model or screen saver";
     dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_EXPLORER | OFN_HIDEREADONLY;
     if (!GetOpenFileNameW(&dialog)) return std::nullopt;
-    return pack::utf8(file.data());
+    return utf8(file.data());
 }
 
 } // namespace vantolux::view

@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "pack/Win32Text.h"
+#include "base/Files.h"
+#include "base/Utf16.h"
 #include "pack/install/InstallFiles.h"
 #include "view/SystemFolderWatch.h"
 
@@ -55,7 +56,7 @@ void appendRecords(const unsigned char* buffer, DWORD length, const std::filesys
             std::min<size_t>(record.FileNameLength, length - at - kNameAt) / sizeof(wchar_t);
         std::wstring name(characters, L'\0');
         std::memcpy(name.data(), buffer + at + kNameAt, characters * sizeof(wchar_t));
-        events.push_back({folder, pack::utf8(name), record.Action == FILE_ACTION_RENAMED_NEW_NAME});
+        events.push_back({folder, utf8(name), record.Action == FILE_ACTION_RENAMED_NEW_NAME});
         if (record.NextEntryOffset == 0) break;
         at += record.NextEntryOffset;
     }
@@ -104,7 +105,7 @@ void Win32FolderWatch::watchFolders(const std::set<std::filesystem::path>& folde
         if (folders_.count(path)) continue;
         if (folders_.size() >= kMostFolders)
             sayOnce("folders", "vantolux-view: the scene reads files from more than " + std::to_string(kMostFolders) +
-                                   " folders; changes in " + pack::pathText(path) +
+                                   " folders; changes in " + pathText(path) +
                                    " and those after it are not followed (R reloads)\n");
         auto folder = std::make_unique<Folder>();
         folder->directory = folders_.size() < kMostFolders ? openDirectory(path, FILE_FLAG_OVERLAPPED)

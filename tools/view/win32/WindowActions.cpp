@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "pack/Win32Text.h"
+#include "base/Utf16.h"
 
 namespace vantolux::view {
 
@@ -46,7 +46,7 @@ std::string droppedFile(uintptr_t handle) {
         std::wstring name(length + 1, L'\0');
         if (DragQueryFileW(drop, 0, name.data(), length + 1) == length) {
             name.resize(length);
-            file = pack::utf8(name);
+            file = utf8(name);
         }
     }
     DragFinish(drop);

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "pack/Win32Text.h"
+#include "base/Utf16.h"
 
 namespace vantolux::view {
 
@@ -11,7 +11,7 @@ void setWindowTitle(uintptr_t window, const std::string& title) {
     // the text over in the code page and lose what lies outside it (a file
     // named in another script). The system's Unicode handling stores it whole.
     DefWindowProcW(reinterpret_cast<HWND>(window), WM_SETTEXT, 0,
-                   reinterpret_cast<LPARAM>(pack::wide(title).c_str()));
+                   reinterpret_cast<LPARAM>(wide(title).c_str()));
 }
 
 } // namespace vantolux::view

@@ -1,8 +1,8 @@
-#include "pack/Win32Text.h"
+#include "base/Utf16.h"
 
 #include <windows.h>
 
-namespace vantolux::pack {
+namespace vantolux {
 
 std::string utf8(const std::wstring& text) {
     if (text.empty()) return {};
@@ -20,4 +20,4 @@ std::wstring wide(const std::string& text) {
     return out;
 }
 
-} // namespace vantolux::pack
+} // namespace vantolux
