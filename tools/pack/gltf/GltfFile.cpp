@@ -28,6 +28,15 @@ bool isNodelessChannelMessage(const std::string& line) {
     return line == "'node' property is missing." || line == "`node` field is missing in animation.channels.target";
 }
 
+// Named wherever a file is refused for lying outside the glTF file's folder.
+const char* const kAllowFolderHint =
+    "--allow-folder DIR, or \"allowFolder\" in a scene's import, lets one more folder be read";
+
+struct UriRules {
+    bool filesAllowed = true;
+    bool extraFolder = false;
+};
+
 [[noreturn]] void fail(const std::string& path, const std::string& message) { throw SceneJsonError(path, message); }
 
 uint32_t littleEndian32(const uint8_t* p) {
@@ -72,12 +81,22 @@ std::string percentDecoded(const std::string& uri) {
     return out;
 }
 
-bool isDataUri(const std::string& uri) { return uri.size() >= 5 && uri.compare(0, 5, "data:") == 0; }
+bool startsWithData(const std::string& uri) { return uri.size() >= 5 && uri.compare(0, 5, "data:") == 0; }
+
+// A long data: URI is cut short in messages.
+std::string shownUri(const std::string& uri) { return uri.size() > 60 ? uri.substr(0, 57) + "..." : uri; }
 
 // A URI may be embedded data or a file name relative to the glTF file's
-// folder that stays inside it. Nothing is ever expanded (no ~, no $VAR).
-void checkUri(const std::string& uri, const std::string& path, bool filesAllowed) {
-    if (isDataUri(uri)) return;
+// folder that stays inside it. Only what the parser itself decodes as data
+// skips the file checks: anything else it takes for a file name, even when it
+// starts with "data:" (a folder of that name would make it one). Nothing is
+// ever expanded (no ~, no $VAR).
+void checkUri(const std::string& uri, const std::string& path, const UriRules& rules) {
+    if (tinygltf::IsDataURI(uri)) return;
+    if (startsWithData(uri))
+        fail(path, "URI \"" + shownUri(uri) + "\" is not embedded data the importer reads (base64 of the types "
+                   "application/octet-stream, application/gltf-buffer, image/png, image/jpeg, image/bmp, image/gif "
+                   "or text/plain)");
     const std::string name = percentDecoded(uri);
     if (name.empty()) fail(path, "empty URI");
     if (name.find('\0') != std::string::npos) fail(path, "the URI holds a zero byte");
@@ -88,15 +107,18 @@ void checkUri(const std::string& uri, const std::string& path, bool filesAllowed
     if (name[0] == '/' || name[0] == '\\') fail(path, "URI \"" + uri + "\" is an absolute path");
     int depth = 0;
     size_t start = 0;
-    while (start <= name.size()) {
+    // With an extra folder allowed, ".." may lead into it; where the file
+    // really is gets checked when it is opened.
+    while (start <= name.size() && !rules.extraFolder) {
         const size_t end = std::min(name.find_first_of("/\\", start), name.size());
         const std::string part = name.substr(start, end - start);
         if (part == "..") --depth;
         else if (!part.empty() && part != ".") ++depth;
-        if (depth < 0) fail(path, "URI \"" + uri + "\" leaves the folder of the glTF file");
+        if (depth < 0)
+            fail(path, "URI \"" + uri + "\" leaves the folder of the glTF file (" + kAllowFolderHint + ")");
         start = end + 1;
     }
-    if (!filesAllowed) fail(path, "URI \"" + uri + "\" names a file, but this document may only embed its data");
+    if (!rules.filesAllowed) fail(path, "URI \"" + uri + "\" names a file, but this document may only embed its data");
 }
 
 // The checks below must see the same numbers as the parser, so anything but
@@ -171,7 +193,7 @@ void warnNodelessChannels(const json& root, std::vector<std::string>& warnings) 
 // Checks what the parser takes on trust before it reads anything: file names,
 // the extensions the file needs, and the buffer views that images are read
 // from while parsing.
-void checkDocument(const json& root, bool binary, bool filesAllowed, std::vector<std::string>& warnings) {
+void checkDocument(const json& root, bool binary, const UriRules& rules, std::vector<std::string>& warnings) {
     if (!root.is_object()) fail("", "the glTF document is not a JSON object");
     const auto asset = root.find("asset");
     if (asset == root.end() || !asset->is_object() || !asset->contains("version") || !(*asset)["version"].is_string())
@@ -212,7 +234,7 @@ void checkDocument(const json& root, bool binary, bool filesAllowed, std::vector
                 continue;
             }
             if (!uri->is_string()) fail(path + ".uri", "expected a string");
-            checkUri(uri->get<std::string>(), path + ".uri", filesAllowed);
+            checkUri(uri->get<std::string>(), path + ".uri", rules);
         }
 
     const json* views = nullptr;
@@ -224,7 +246,7 @@ void checkDocument(const json& root, bool binary, bool filesAllowed, std::vector
             if (!image.is_object()) fail(path, "expected an object");
             if (const auto uri = image.find("uri"); uri != image.end()) {
                 if (!uri->is_string()) fail(path + ".uri", "expected a string");
-                checkUri(uri->get<std::string>(), path + ".uri", filesAllowed);
+                checkUri(uri->get<std::string>(), path + ".uri", rules);
             }
             const auto view = image.find("bufferView");
             if (view == image.end()) continue;
@@ -245,40 +267,76 @@ void checkDocument(const json& root, bool binary, bool filesAllowed, std::vector
         }
 }
 
-// The parser's file access: only regular files inside the glTF file's folder,
-// and no expansion of the names at all.
+// The parser's file access: only regular files inside the glTF file's folder
+// (or the one extra folder allowed), and no expansion of the names at all.
 struct FileAccess {
-    std::string folder;  // with a trailing separator; empty refuses everything
+    std::string folder;  // as handed to the parser, with a trailing separator; empty refuses everything
+    std::vector<std::filesystem::path> roots;  // the allowed folders, every link resolved
     uint64_t budget = kMaxGltfBytes;
 };
 
-bool insideFolder(const std::string& name, const FileAccess& access) {
+// Only names the parser made from the glTF file's folder: it also tries each
+// name in the working folder, which is never meant.
+bool namedFromFolder(const std::string& name, const FileAccess& access) {
     return !access.folder.empty() && name.size() > access.folder.size() &&
            name.compare(0, access.folder.size(), access.folder) == 0;
 }
 
+bool componentsWithin(const std::filesystem::path& file, const std::filesystem::path& root) {
+    auto f = file.begin();
+    for (auto r = root.begin(); r != root.end(); ++r, ++f)
+        if (f == file.end() || *f != *r) return false;
+    return f != file.end();
+}
+
+// The file a name stands for with every link and ".." resolved, when that
+// lies inside an allowed folder; empty otherwise. Comparing the names as
+// written would let a link (or a folder called "data:") lead anywhere.
+std::filesystem::path containedFile(const std::string& name, const FileAccess& access) {
+    if (!namedFromFolder(name, access)) return {};
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::weakly_canonical(utf8Path(name), error);
+    if (error) return {};
+    for (const std::filesystem::path& root : access.roots)
+        if (componentsWithin(file, root)) return file;
+    return {};
+}
+
 bool fileExists(const std::string& name, void* user) {
     const FileAccess& access = *static_cast<FileAccess*>(user);
+    if (!namedFromFolder(name, access)) return false;
+    noteFileRead(utf8Path(name));
     std::error_code error;
-    if (insideFolder(name, access)) noteFileRead(name);
-    return insideFolder(name, access) && std::filesystem::is_regular_file(name, error);
+    // An existing file outside is reported by the read, with the reason.
+    return std::filesystem::is_regular_file(utf8Path(name), error);
 }
 
 std::string keepPath(const std::string& name, void*) { return name; }
 
 bool readWholeFile(std::vector<unsigned char>* out, std::string* err, const std::string& name, void* user) {
     FileAccess& access = *static_cast<FileAccess*>(user);
-    if (!insideFolder(name, access)) return *err = "outside the glTF file's folder", false;
-    noteFileRead(name);
+    // The resolved file is the one opened, so what was checked is what is read.
+    const std::filesystem::path file = containedFile(name, access);
+    if (file.empty()) return *err = "outside the folder of the glTF file once links are followed (" +
+                                    std::string(kAllowFolderHint) + ")", false;
     std::error_code error;
-    const uint64_t size = std::filesystem::file_size(name, error);
+    if (!std::filesystem::is_regular_file(file, error)) return *err = "not a regular file", false;
+    const uint64_t size = std::filesystem::file_size(file, error);
     if (error) return *err = "cannot read it", false;
     if (size > access.budget) return *err = "larger than the import limit", false;
     access.budget -= size;
-    std::ifstream in(name, std::ios::binary);
+    std::ifstream in(file, std::ios::binary);
     out->resize(size_t(size));
     if (!in.read(reinterpret_cast<char*>(out->data()), std::streamsize(size))) return *err = "cannot read it", false;
     return true;
+}
+
+std::filesystem::path resolvedFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::canonical(folder, error);
+    if (error || !std::filesystem::is_directory(resolved, error))
+        fail("", "the folder '" + pathText(folder) + "' cannot be read");
+    return resolved;
 }
 
 bool refuseWrite(std::string* err, const std::string&, const std::vector<unsigned char>&, void*) {
@@ -311,7 +369,8 @@ bool isGltfFile(const std::filesystem::path& file) {
     return in.read(magic, 4) && std::memcmp(magic, "glTF", 4) == 0;
 }
 
-void loadGltfBytes(const std::vector<uint8_t>& bytes, const std::filesystem::path& folder, GltfDocument& out) {
+void loadGltfBytes(const std::vector<uint8_t>& bytes, const std::filesystem::path& folder, GltfDocument& out,
+                   const std::filesystem::path& extraFolder) {
     if (bytes.size() > kMaxGltfBytes) fail("", "the file is larger than the import limit of " +
                                                std::to_string(kMaxGltfBytes >> 20) + " MiB");
     const bool binary = startsWithMagic(bytes);
@@ -325,12 +384,14 @@ void loadGltfBytes(const std::vector<uint8_t>& bytes, const std::filesystem::pat
         const size_t tag = what.find("] ");
         fail("", "not valid JSON: " + (tag == std::string::npos ? what : what.substr(tag + 2)));
     }
-    checkDocument(root, binary, !folder.empty(), out.warnings);
+    checkDocument(root, binary, {!folder.empty(), !folder.empty() && !extraFolder.empty()}, out.warnings);
 
     FileAccess access;
     if (!folder.empty()) {
-        access.folder = folder.string();
+        access.folder = pathText(folder);
         if (access.folder.back() != '/' && access.folder.back() != '\\') access.folder += '/';
+        access.roots.push_back(resolvedFolder(folder));
+        if (!extraFolder.empty()) access.roots.push_back(resolvedFolder(extraFolder));
         access.budget = kMaxGltfBytes - bytes.size();
     }
     tinygltf::TinyGLTF parser;
@@ -362,7 +423,7 @@ void loadGltfBytes(const std::vector<uint8_t>& bytes, const std::filesystem::pat
                                                             (warn.empty() ? std::string("no data") : firstLine(warn)) + ")");
 }
 
-void loadGltfFile(const std::filesystem::path& file, GltfDocument& out) {
+void loadGltfFile(const std::filesystem::path& file, GltfDocument& out, const std::filesystem::path& extraFolder) {
     noteFileRead(file);
     std::error_code error;
     const uint64_t size = std::filesystem::file_size(file, error);
@@ -374,7 +435,7 @@ void loadGltfFile(const std::filesystem::path& file, GltfDocument& out) {
     if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size))) fail("", "cannot read '" + pathText(file) + "'");
     std::filesystem::path folder = file.parent_path();
     if (folder.empty()) folder = ".";
-    loadGltfBytes(bytes, folder, out);
+    loadGltfBytes(bytes, folder, out, extraFolder);
 }
 
 } // namespace vantolux::pack::gltf
