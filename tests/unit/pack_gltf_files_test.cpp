@@ -17,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::GltfBuilder;
+using test::GltfImport;
 using test::ToolRun;
 
 // Each case lays out a folder (the model goes in `model/`), names its texture
@@ -126,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The same through a scene description's import, whose extra folder is
 // relative to the scene.
-TEST_F(GltfFiles, SceneImportAllowsItsOwnExtraFolder) {
+TEST_F(GltfImport, SceneImportAllowsItsOwnExtraFolder) {
     const std::vector<uint8_t> png = pack::gltf::pngBytes(1, 1, {10, 20, 30, 255});
     texturesBeside(dir, png);
     fs::create_directories(dir / "model");
