@@ -1,11 +1,15 @@
 // The files a glTF file may pull into a package: embedded data and files in
 // its own folder (or one extra folder named by the user), judged by where
-// they really are once links are followed, never by how their names read.
+// they really are once links are followed, never by how their names read;
+// and the size of its JSON, bounded before any tree is built.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 
+#include "pack/JsonField.h"
+#include "pack/gltf/GltfFile.h"
+#include "pack/gltf/GltfJson.h"
 #include "pack/gltf/PngBytes.h"
 #include "support/GltfBuilder.h"
 #include "support/GltfImportFixture.h"
@@ -149,6 +153,111 @@ TEST_F(GltfImport, SceneImportAllowsItsOwnExtraFolder) {
     const PackageLayout layout = test::readBack(test::readBytes(out().string()), settings);
     ASSERT_EQ(layout.textureRecords.size(), 1u);
     EXPECT_EQ(layout.textureRecords[0].image, png);
+}
+
+// What the JSON itself may cost: "extras" are dropped unread, and a document
+// that would make too large or too deep a tree is refused before one is built.
+struct JsonCase {
+    const char* name;
+    std::function<std::string(const std::string& gltf)> change;  // of the document's text
+    std::string message;  // empty: it imports
+};
+
+class GltfJsonSize : public ::testing::TestWithParam<JsonCase> {};
+
+// The text with `member` put first in the top-level object.
+std::string withMember(const std::string& gltf, const std::string& member) {
+    return "{" + member + "," + gltf.substr(1);
+}
+
+std::string manyZeros(size_t count) {
+    std::string zeros(count * 2 - 1, ',');
+    for (size_t i = 0; i < zeros.size(); i += 2) zeros[i] = '0';
+    return "[" + zeros + "]";
+}
+
+TEST_P(GltfJsonSize, LargeDocumentsAreBoundedBeforeParsing) {
+    GltfBuilder b;
+    b.addNode({{"mesh", b.addSquareMesh()}});
+    const std::string text = GetParam().change(b.gltf());
+    pack::gltf::GltfDocument document;
+    const std::vector<uint8_t> bytes(text.begin(), text.end());
+    if (GetParam().message.empty()) {
+        pack::gltf::loadGltfBytes(bytes, {}, document);
+        EXPECT_EQ(document.model.nodes.size(), 1u);
+        EXPECT_EQ(document.model.meshes.size(), 1u);
+        return;
+    }
+    try {
+        pack::gltf::loadGltfBytes(bytes, {}, document);
+        ADD_FAILURE() << "imported";
+    } catch (const pack::SceneJsonError& e) {
+        EXPECT_NE(std::string(e.what()).find(GetParam().message), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GltfJsonSize,
+    ::testing::Values(
+        // More values than the limit allows, all in extras.
+        JsonCase{"ExtrasBomb",
+                 [](const std::string& t) {
+                     return withMember(t, "\"extras\": {\"a\": " + manyZeros(pack::gltf::kMaxJsonValues + 1) + "}");
+                 },
+                 ""},
+        JsonCase{"ExtrasDeepInside",
+                 [](const std::string& t) {
+                     std::string nested = "[[[[[[[[1]]]]]]]]";
+                     return withMember(t, "\"extensions\": {\"X\": {\"extras\": " + nested + "}}");
+                 },
+                 ""},
+        JsonCase{"TooManyValues",
+                 [](const std::string& t) { return withMember(t, "\"x\": " + manyZeros(pack::gltf::kMaxJsonValues + 1)); },
+                 "the JSON holds more than"},
+        JsonCase{"TooDeep",
+                 [](const std::string& t) {
+                     const size_t depth = pack::gltf::kMaxJsonDepth + 1;
+                     return withMember(t, "\"x\": " + std::string(depth, '[') + std::string(depth, ']'));
+                 },
+                 "the JSON nests deeper than"},
+        JsonCase{"NotJson", [](const std::string& t) { return t.substr(0, t.size() / 2); }, "not valid JSON"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A .glb keeps its binary chunk when its JSON loses the extras.
+TEST_F(GltfImport, GlbWithExtrasImports) {
+    GltfBuilder b;
+    b.addNode({{"mesh", b.addSquareMesh()}, {"extras", {{"blender", {1, 2, 3}}}}});
+    b.doc["extras"] = {{"note", std::string(1001, 'x')}};
+    const ToolRun run = importGlb(b);
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(scene().models.size(), 1u);
+    EXPECT_EQ(scene().geometries.size(), 1u);
+}
+
+// A tiny file can decode into a large image, and baking a base colour factor
+// into it makes an RGBA copy and a PNG of it: both are counted against the
+// import's memory budget, and the result against what the runtime draws.
+TEST_F(GltfImport, BakesStayWithinTheBudgetAndTheRuntimesLimits) {
+    struct Bomb {
+        uint32_t width, height;
+        std::string message;
+    };
+    for (const Bomb& bomb : {Bomb{8192, 8192, "images[0]: baking the base colour factor into the image would take the "
+                                              "import past its memory limit"},
+                             Bomb{16384, 4097, "RGBA image is more than the runtime draws"}}) {
+        SCOPED_TRACE(bomb.message);
+        // One bit per texel, stripes of grey: a few kilobytes as a file.
+        const std::vector<uint8_t> bits(size_t(bomb.width / 8) * bomb.height, 0xAA);
+        GltfBuilder b;
+        const int texture = b.addImage(test::encodePng(bomb.width, bomb.height, 0, bits, 1));
+        const int material = b.addMaterial(
+            {{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", texture}}}, {"baseColorFactor", {0.5, 0.5, 0.5, 1}}}}});
+        b.addNode({{"mesh", b.addSquareMesh(material)}});
+        const ToolRun run = importGlb(b);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(bomb.message), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(out()));
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "pack/gltf/BaseColourImage.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <stdexcept>
@@ -24,13 +25,27 @@ uint8_t alphaFor(float alpha, AlphaRule rule, float cutoff) {
 } // namespace
 
 std::vector<uint8_t> bakeBaseColour(const std::vector<uint8_t>& file, const Colour& factor, AlphaRule rule,
-                                    float cutoff) {
+                                    float cutoff, uint64_t maxDecodeBytes,
+                                    const std::function<void(uint64_t bytes)>& charge) {
     MemoryInputStream stream(file);
     Image image;
     std::string failure;
     const bool jpeg = file.size() >= 2 && file[0] == 0xFF && file[1] == 0xD8;
-    if (!(jpeg ? decodeJpeg(stream, image, &failure) : decodePng(stream, image, &failure)))
+    const uint64_t decodeLimit = std::min(maxDecodeBytes, kMaxImageBytes);
+    if (!(jpeg ? decodeJpeg(stream, image, &failure, decodeLimit) : decodePng(stream, image, &failure, decodeLimit))) {
+        // The image was checked whole before; what fails now is the lower
+        // limit, refused as the budget's own message says.
+        if (decodeLimit < kMaxImageBytes) charge(decodeLimit + 1);
         throw std::runtime_error(failure);
+    }
+    charge(image.pixels.size());
+    // The result is RGBA whatever the source was: a small grey or palette
+    // file can bake into more than the runtime takes.
+    if (const char* problem = imageSizeProblem(image.width, image.height, 4))
+        throw std::runtime_error("the baked " + std::to_string(image.width) + "×" + std::to_string(image.height) +
+                                 " RGBA image is more than the runtime draws (" + problem + ")");
+    // The RGBA texels, the PNG's rows and their compressed copy.
+    charge(uint64_t(image.width) * image.height * 4 * 3);
     // Per channel: display byte → display byte of the linear product.
     std::array<std::array<uint8_t, 256>, 3> tint;
     for (int c = 0; c < 3; ++c)

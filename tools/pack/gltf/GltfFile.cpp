@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "pack/JsonField.h"
+#include "pack/gltf/GltfJson.h"
 #include "pack/install/InstallFiles.h"
 
 namespace vantolux::pack::gltf {
@@ -58,6 +59,25 @@ std::string glbJson(const std::vector<uint8_t>& bytes) {
     if (std::memcmp(&bytes[16], "JSON", 4) != 0) fail("", "not a valid .glb file: the first chunk is not JSON");
     if (20 + jsonLength > total) fail("", "the .glb file's JSON chunk reaches past its end (truncated?)");
     return std::string(reinterpret_cast<const char*>(&bytes[20]), size_t(jsonLength));
+}
+
+// The same .glb with another JSON chunk (padded to four bytes, as chunks
+// are) and its other chunks as they were.
+std::vector<uint8_t> glbWithJson(const std::vector<uint8_t>& bytes, std::string text) {
+    while (text.size() % 4) text += ' ';
+    const size_t oldEnd = 20 + size_t(littleEndian32(&bytes[12]));
+    const size_t total = size_t(littleEndian32(&bytes[8]));
+    std::vector<uint8_t> out(bytes.begin(), bytes.begin() + 12);
+    const auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+    };
+    put32(uint32_t(text.size()));
+    out.insert(out.end(), {'J', 'S', 'O', 'N'});
+    out.insert(out.end(), text.begin(), text.end());
+    if (oldEnd < total) out.insert(out.end(), bytes.begin() + std::ptrdiff_t(oldEnd), bytes.begin() + std::ptrdiff_t(total));
+    const uint32_t size = uint32_t(out.size());
+    for (int i = 0; i < 4; ++i) out[8 + i] = uint8_t(size >> (8 * i));
+    return out;
 }
 
 int hexValue(char c) {
@@ -376,14 +396,8 @@ void loadGltfBytes(const std::vector<uint8_t>& bytes, const std::filesystem::pat
     const bool binary = startsWithMagic(bytes);
     const std::string text =
         binary ? glbJson(bytes) : std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    json root;
-    try {
-        root = json::parse(text);
-    } catch (const json::exception& e) {
-        std::string what = e.what();
-        const size_t tag = what.find("] ");
-        fail("", "not valid JSON: " + (tag == std::string::npos ? what : what.substr(tag + 2)));
-    }
+    bool droppedExtras = false;
+    const json root = parseGltfJson(text, droppedExtras);
     checkDocument(root, binary, {!folder.empty(), !folder.empty() && !extraFolder.empty()}, out.warnings);
 
     FileAccess access;
@@ -401,11 +415,16 @@ void loadGltfBytes(const std::vector<uint8_t>& bytes, const std::filesystem::pat
     // parser joins them with '/'. An empty folder gets a name no file has.
     std::string base = access.folder.empty() ? std::string("\x01") : access.folder;
     if (base.size() > 1) base.pop_back();
+    // The parser builds a tree of its own: it gets the document without the
+    // extras, whose size nothing bounds.
+    const std::string parsed = droppedExtras ? root.dump() : std::string();
+    const std::vector<uint8_t> rebuilt = droppedExtras && binary ? glbWithJson(bytes, parsed) : std::vector<uint8_t>();
+    const std::vector<uint8_t>& glb = rebuilt.empty() ? bytes : rebuilt;
+    const std::string& gltfText = droppedExtras ? parsed : text;
     std::string err, warn;
-    const bool ok = binary ? parser.LoadBinaryFromMemory(&out.model, &err, &warn, bytes.data(),
-                                                         unsigned(bytes.size()), base)
-                           : parser.LoadASCIIFromString(&out.model, &err, &warn, text.data(),
-                                                        unsigned(text.size()), base);
+    const bool ok = binary ? parser.LoadBinaryFromMemory(&out.model, &err, &warn, glb.data(), unsigned(glb.size()), base)
+                           : parser.LoadASCIIFromString(&out.model, &err, &warn, gltfText.data(),
+                                                        unsigned(gltfText.size()), base);
     if (!ok) fail("", firstLine(err.empty() ? warn : err));
     // The parser also reports optional members it wrongly takes as required
     // (a skin's inverse bind matrices, which default to identities; a

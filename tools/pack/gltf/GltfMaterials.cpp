@@ -113,7 +113,12 @@ int32_t MaterialTable::textureFor(int texture, const Colour& factor, int alphaRu
     const bool white = factor.r == 1.0f && factor.g == 1.0f && factor.b == 1.0f;
     if (!white || rule == AlphaRule::kMask || (rule == AlphaRule::kBlend && factor.a < 1.0f)) {
         try {
-            record.image = bakeBaseColour(record.image, factor, rule, cutoff);
+            const auto charge = [&](uint64_t bytes) {
+                memory_.chargeBytes(bytes, imagePath, "baking the base colour factor into the image");
+            };
+            record.image = bakeBaseColour(record.image, factor, rule, cutoff, memory_.remainingBytes(), charge);
+        } catch (const SceneJsonError&) {
+            throw;
         } catch (const std::exception& e) {
             fail(imagePath, std::string("cannot take the base colour factor: ") + e.what());
         }
