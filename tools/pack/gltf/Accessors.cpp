@@ -228,10 +228,14 @@ void AccessorReader::charge(int accessor, size_t components, const std::string& 
                        std::to_string(maxDecodedBytes_ >> 20) + " MiB");
 }
 
-void AccessorReader::chargeBytes(uint64_t bytes, const std::string& path, const std::string& what) {
+void AccessorReader::checkRoom(uint64_t bytes, const std::string& path, const std::string& what) const {
     if (bytes > remainingBytes())
         fail(path, what + " would take the import past its memory limit of " + std::to_string(maxDecodedBytes_ >> 20) +
                        " MiB");
+}
+
+void AccessorReader::chargeBytes(uint64_t bytes, const std::string& path, const std::string& what) {
+    checkRoom(bytes, path, what);
     usedBytes_ += bytes;
 }
 

@@ -26,7 +26,7 @@ uint8_t alphaFor(float alpha, AlphaRule rule, float cutoff) {
 
 std::vector<uint8_t> bakeBaseColour(const std::vector<uint8_t>& file, const Colour& factor, AlphaRule rule,
                                     float cutoff, uint64_t maxDecodeBytes,
-                                    const std::function<void(uint64_t bytes)>& charge) {
+                                    const std::function<void(uint64_t bytes)>& need) {
     MemoryInputStream stream(file);
     Image image;
     std::string failure;
@@ -35,17 +35,18 @@ std::vector<uint8_t> bakeBaseColour(const std::vector<uint8_t>& file, const Colo
     if (!(jpeg ? decodeJpeg(stream, image, &failure, decodeLimit) : decodePng(stream, image, &failure, decodeLimit))) {
         // The image was checked whole before; what fails now is the lower
         // limit, refused as the budget's own message says.
-        if (decodeLimit < kMaxImageBytes) charge(decodeLimit + 1);
+        if (decodeLimit < kMaxImageBytes) need(decodeLimit + 1);
         throw std::runtime_error(failure);
     }
-    charge(image.pixels.size());
     // The result is RGBA whatever the source was: a small grey or palette
     // file can bake into more than the runtime takes.
     if (const char* problem = imageSizeProblem(image.width, image.height, 4))
         throw std::runtime_error("the baked " + std::to_string(image.width) + "×" + std::to_string(image.height) +
                                  " RGBA image is more than the runtime draws (" + problem + ")");
-    // The RGBA texels, the PNG's rows and their compressed copy.
-    charge(uint64_t(image.width) * image.height * 4 * 3);
+    // At most the RGBA texels with either the decoded image or the PNG's rows
+    // and their compressed copy (the decoded image is let go first).
+    const uint64_t texels = uint64_t(image.width) * image.height * 4;
+    need(std::max(image.pixels.size() + texels, texels * 3));
     // Per channel: display byte → display byte of the linear product.
     std::array<std::array<uint8_t, 256>, 3> tint;
     for (int c = 0; c < 3; ++c)
@@ -63,6 +64,7 @@ std::vector<uint8_t> bakeBaseColour(const std::vector<uint8_t>& file, const Colo
         rgba[4 * i + 2] = tint[2][b];
         rgba[4 * i + 3] = alphaFor(alpha, rule, cutoff);
     }
+    image.pixels = {};
     return pngBytes(image.width, image.height, rgba);
 }
 

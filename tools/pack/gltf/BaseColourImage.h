@@ -18,11 +18,11 @@ enum class AlphaRule { kOpaque, kBlend, kMask };
 // the alpha rule (opaque: alpha 1; mask: alpha 1 at or above `cutoff`, else 0)
 // and returns a PNG. Throws std::runtime_error with the decoder's reason, or
 // when the result is larger than the runtime draws. The decoded image may take
-// at most `maxDecodeBytes`; `charge` is told of it, and of what the bake then
-// takes, before the memory is taken (and throws to refuse it).
+// at most `maxDecodeBytes`; `need` is told of the most the bake will hold at
+// once before it takes it (and throws to refuse it).
 std::vector<uint8_t> bakeBaseColour(const std::vector<uint8_t>& file, const Colour& factor, AlphaRule rule,
                                     float cutoff, uint64_t maxDecodeBytes,
-                                    const std::function<void(uint64_t bytes)>& charge);
+                                    const std::function<void(uint64_t bytes)>& need);
 
 // One texel of that colour, as a PNG.
 std::vector<uint8_t> colourTexel(const Colour& linear);
