@@ -37,7 +37,9 @@ const char* const kPackUsage =
     "  glTF input only (the file becomes the whole scene):\n"
     "  --theme logo|movie|dynamics  (default logo)   --fps N  (default 30)\n"
     "  --title TEXT (default the file name)  --author TEXT  --web URL\n"
-    "  --animation all|INDEX|NAME (repeatable; default every one)  --background R,G,B (0 to 1)\n";
+    "  --animation all|INDEX|NAME (repeatable; default every one)  --background R,G,B (0 to 1)\n"
+    "  --allow-folder DIR  also read the file's textures and buffers from DIR (as in \"../textures/x.png\");\n"
+    "                 otherwise only files inside the glTF file's own folder are read\n";
 
 namespace {
 

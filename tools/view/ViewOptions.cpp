@@ -17,6 +17,7 @@ const char* const kViewUsage =
     "  --set PATH=VALUE     an integer setting, written after the package's own\n"
     "  glTF input: --theme logo|movie|dynamics --fps N --title TEXT --author TEXT\n"
     "              --web URL --animation INDEX|NAME --background R,G,B\n"
+    "              --allow-folder DIR (one more folder its files may come from)\n"
     "              (--theme NAME picks the package's theme; --theme alone plays it)\n"
     "Keys and mouse:\n"
     "  Space      pause or resume\n"

@@ -228,6 +228,17 @@ void AccessorReader::charge(int accessor, size_t components, const std::string& 
                        std::to_string(maxDecodedBytes_ >> 20) + " MiB");
 }
 
+void AccessorReader::checkRoom(uint64_t bytes, const std::string& path, const std::string& what) const {
+    if (bytes > remainingBytes())
+        fail(path, what + " would take the import past its memory limit of " + std::to_string(maxDecodedBytes_ >> 20) +
+                       " MiB");
+}
+
+void AccessorReader::chargeBytes(uint64_t bytes, const std::string& path, const std::string& what) {
+    checkRoom(bytes, path, what);
+    usedBytes_ += bytes;
+}
+
 void AccessorReader::reserve(int index, const std::string& path) {
     if (index < 0 || size_t(index) >= model_.accessors.size()) return;  // refused when read
     const tinygltf::Accessor& a = model_.accessors[size_t(index)];

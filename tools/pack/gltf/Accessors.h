@@ -51,6 +51,14 @@ public:
     uint64_t decodedBytes() const { return decodedBytes_; }
     uint64_t usedBytes() const { return usedBytes_; }
 
+    // The same budget for memory the import takes besides accessors (image
+    // decodes and bakes): counts `bytes` before they are taken, or throws
+    // SceneJsonError at `path` saying `what` would not fit.
+    void chargeBytes(uint64_t bytes, const std::string& path, const std::string& what);
+    // The same check for memory that is given back at once (nothing counted).
+    void checkRoom(uint64_t bytes, const std::string& path, const std::string& what) const;
+    uint64_t remainingBytes() const { return usedBytes_ < maxDecodedBytes_ ? maxDecodedBytes_ - usedBytes_ : 0; }
+
 private:
     void charge(int accessor, size_t components, const std::string& path);
     // Charges one use, unless it was reserved ahead.

@@ -1,5 +1,6 @@
 #include "pack/gltf/BaseColourImage.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <stdexcept>
@@ -24,13 +25,28 @@ uint8_t alphaFor(float alpha, AlphaRule rule, float cutoff) {
 } // namespace
 
 std::vector<uint8_t> bakeBaseColour(const std::vector<uint8_t>& file, const Colour& factor, AlphaRule rule,
-                                    float cutoff) {
+                                    float cutoff, uint64_t maxDecodeBytes,
+                                    const std::function<void(uint64_t bytes)>& need) {
     MemoryInputStream stream(file);
     Image image;
     std::string failure;
     const bool jpeg = file.size() >= 2 && file[0] == 0xFF && file[1] == 0xD8;
-    if (!(jpeg ? decodeJpeg(stream, image, &failure) : decodePng(stream, image, &failure)))
+    const uint64_t decodeLimit = std::min(maxDecodeBytes, kMaxImageBytes);
+    if (!(jpeg ? decodeJpeg(stream, image, &failure, decodeLimit) : decodePng(stream, image, &failure, decodeLimit))) {
+        // The image was checked whole before; what fails now is the lower
+        // limit, refused as the budget's own message says.
+        if (decodeLimit < kMaxImageBytes) need(decodeLimit + 1);
         throw std::runtime_error(failure);
+    }
+    // The result is RGBA whatever the source was: a small grey or palette
+    // file can bake into more than the runtime takes.
+    if (const char* problem = imageSizeProblem(image.width, image.height, 4))
+        throw std::runtime_error("the baked " + std::to_string(image.width) + "×" + std::to_string(image.height) +
+                                 " RGBA image is more than the runtime draws (" + problem + ")");
+    // At most the RGBA texels with either the decoded image or the PNG's rows
+    // and their compressed copy (the decoded image is let go first).
+    const uint64_t texels = uint64_t(image.width) * image.height * 4;
+    need(std::max(image.pixels.size() + texels, texels * 3));
     // Per channel: display byte → display byte of the linear product.
     std::array<std::array<uint8_t, 256>, 3> tint;
     for (int c = 0; c < 3; ++c)
@@ -48,6 +64,7 @@ std::vector<uint8_t> bakeBaseColour(const std::vector<uint8_t>& file, const Colo
         rgba[4 * i + 2] = tint[2][b];
         rgba[4 * i + 3] = alphaFor(alpha, rule, cutoff);
     }
+    image.pixels = {};
     return pngBytes(image.width, image.height, rgba);
 }
 

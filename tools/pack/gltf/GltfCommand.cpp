@@ -4,6 +4,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "pack/install/InstallFiles.h"
+
 namespace vantolux::pack {
 
 namespace {
@@ -45,7 +47,7 @@ Colour readColour(const std::string& v) {
 
 bool isGltfOption(const std::string& a) {
     return a == "--theme" || a == "--title" || a == "--author" || a == "--web" || a == "--fps" || a == "--animation" ||
-           a == "--background";
+           a == "--background" || a == "--allow-folder";
 }
 
 gltf::GltfSceneOptions gltfSceneOptions(const std::vector<std::pair<std::string, std::string>>& options) {
@@ -58,6 +60,7 @@ gltf::GltfSceneOptions gltfSceneOptions(const std::vector<std::pair<std::string,
         else if (name == "--fps") out.import.fps = readFps(value);
         else if (name == "--animation") out.import.animations.push_back(value);
         else if (name == "--background") out.background = readColour(value);
+        else if (name == "--allow-folder") out.extraFolder = utf8Path(value);
     }
     return out;
 }

@@ -9,6 +9,8 @@
 
 #include "base/Files.h"
 #include "pack/JsonField.h"
+#include "pack/gltf/GltfJson.h"
+#include "pack/install/InstallFiles.h"
 
 namespace vantolux::pack::gltf {
 
@@ -27,6 +29,15 @@ const std::set<std::string> kSupportedExtensions{"KHR_lights_punctual", "KHR_mat
 bool isNodelessChannelMessage(const std::string& line) {
     return line == "'node' property is missing." || line == "`node` field is missing in animation.channels.target";
 }
+
+// Named wherever a file is refused for lying outside the glTF file's folder.
+const char* const kAllowFolderHint =
+    "--allow-folder DIR, or \"allowFolder\" in a scene's import, lets one more folder be read";
+
+struct UriRules {
+    bool filesAllowed = true;
+    bool extraFolder = false;
+};
 
 [[noreturn]] void fail(const std::string& path, const std::string& message) { throw SceneJsonError(path, message); }
 
@@ -51,6 +62,25 @@ std::string glbJson(const std::vector<uint8_t>& bytes) {
     return std::string(reinterpret_cast<const char*>(&bytes[20]), size_t(jsonLength));
 }
 
+// The same .glb with another JSON chunk (padded to four bytes, as chunks
+// are) and its other chunks as they were.
+std::vector<uint8_t> glbWithJson(const std::vector<uint8_t>& bytes, std::string text) {
+    while (text.size() % 4) text += ' ';
+    const size_t oldEnd = 20 + size_t(littleEndian32(&bytes[12]));
+    const size_t total = size_t(littleEndian32(&bytes[8]));
+    std::vector<uint8_t> out(bytes.begin(), bytes.begin() + 12);
+    const auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+    };
+    put32(uint32_t(text.size()));
+    out.insert(out.end(), {'J', 'S', 'O', 'N'});
+    out.insert(out.end(), text.begin(), text.end());
+    if (oldEnd < total) out.insert(out.end(), bytes.begin() + std::ptrdiff_t(oldEnd), bytes.begin() + std::ptrdiff_t(total));
+    const uint32_t size = uint32_t(out.size());
+    for (int i = 0; i < 4; ++i) out[8 + i] = uint8_t(size >> (8 * i));
+    return out;
+}
+
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -72,12 +102,22 @@ std::string percentDecoded(const std::string& uri) {
     return out;
 }
 
-bool isDataUri(const std::string& uri) { return uri.size() >= 5 && uri.compare(0, 5, "data:") == 0; }
+bool startsWithData(const std::string& uri) { return uri.size() >= 5 && uri.compare(0, 5, "data:") == 0; }
+
+// A long data: URI is cut short in messages.
+std::string shownUri(const std::string& uri) { return uri.size() > 60 ? uri.substr(0, 57) + "..." : uri; }
 
 // A URI may be embedded data or a file name relative to the glTF file's
-// folder that stays inside it. Nothing is ever expanded (no ~, no $VAR).
-void checkUri(const std::string& uri, const std::string& path, bool filesAllowed) {
-    if (isDataUri(uri)) return;
+// folder that stays inside it. Only what the parser itself decodes as data
+// skips the file checks: anything else it takes for a file name, even when it
+// starts with "data:" (a folder of that name would make it one). Nothing is
+// ever expanded (no ~, no $VAR).
+void checkUri(const std::string& uri, const std::string& path, const UriRules& rules) {
+    if (tinygltf::IsDataURI(uri)) return;
+    if (startsWithData(uri))
+        fail(path, "URI \"" + shownUri(uri) + "\" is not embedded data the importer reads (base64 of the types "
+                   "application/octet-stream, application/gltf-buffer, image/png, image/jpeg, image/bmp, image/gif "
+                   "or text/plain)");
     const std::string name = percentDecoded(uri);
     if (name.empty()) fail(path, "empty URI");
     if (name.find('\0') != std::string::npos) fail(path, "the URI holds a zero byte");
@@ -88,15 +128,18 @@ void checkUri(const std::string& uri, const std::string& path, bool filesAllowed
     if (name[0] == '/' || name[0] == '\\') fail(path, "URI \"" + uri + "\" is an absolute path");
     int depth = 0;
     size_t start = 0;
-    while (start <= name.size()) {
+    // With an extra folder allowed, ".." may lead into it; where the file
+    // really is gets checked when it is opened.
+    while (start <= name.size() && !rules.extraFolder) {
         const size_t end = std::min(name.find_first_of("/\\", start), name.size());
         const std::string part = name.substr(start, end - start);
         if (part == "..") --depth;
         else if (!part.empty() && part != ".") ++depth;
-        if (depth < 0) fail(path, "URI \"" + uri + "\" leaves the folder of the glTF file");
+        if (depth < 0)
+            fail(path, "URI \"" + uri + "\" leaves the folder of the glTF file (" + kAllowFolderHint + ")");
         start = end + 1;
     }
-    if (!filesAllowed) fail(path, "URI \"" + uri + "\" names a file, but this document may only embed its data");
+    if (!rules.filesAllowed) fail(path, "URI \"" + uri + "\" names a file, but this document may only embed its data");
 }
 
 // The checks below must see the same numbers as the parser, so anything but
@@ -171,7 +214,7 @@ void warnNodelessChannels(const json& root, std::vector<std::string>& warnings) 
 // Checks what the parser takes on trust before it reads anything: file names,
 // the extensions the file needs, and the buffer views that images are read
 // from while parsing.
-void checkDocument(const json& root, bool binary, bool filesAllowed, std::vector<std::string>& warnings) {
+void checkDocument(const json& root, bool binary, const UriRules& rules, std::vector<std::string>& warnings) {
     if (!root.is_object()) fail("", "the glTF document is not a JSON object");
     const auto asset = root.find("asset");
     if (asset == root.end() || !asset->is_object() || !asset->contains("version") || !(*asset)["version"].is_string())
@@ -212,7 +255,7 @@ void checkDocument(const json& root, bool binary, bool filesAllowed, std::vector
                 continue;
             }
             if (!uri->is_string()) fail(path + ".uri", "expected a string");
-            checkUri(uri->get<std::string>(), path + ".uri", filesAllowed);
+            checkUri(uri->get<std::string>(), path + ".uri", rules);
         }
 
     const json* views = nullptr;
@@ -224,7 +267,7 @@ void checkDocument(const json& root, bool binary, bool filesAllowed, std::vector
             if (!image.is_object()) fail(path, "expected an object");
             if (const auto uri = image.find("uri"); uri != image.end()) {
                 if (!uri->is_string()) fail(path + ".uri", "expected a string");
-                checkUri(uri->get<std::string>(), path + ".uri", filesAllowed);
+                checkUri(uri->get<std::string>(), path + ".uri", rules);
             }
             const auto view = image.find("bufferView");
             if (view == image.end()) continue;
@@ -245,24 +288,48 @@ void checkDocument(const json& root, bool binary, bool filesAllowed, std::vector
         }
 }
 
-// The parser's file access: only regular files inside the glTF file's folder,
-// and no expansion of the names at all. Names are UTF-8 (the folder's, and
-// the URIs as the file holds them), opened through utf8Path.
+// The parser's file access: only regular files inside the glTF file's folder
+// (or the one extra folder allowed), and no expansion of the names at all.
+// Names are UTF-8 (the folder's, and the URIs as the file holds them).
 struct FileAccess {
-    std::string folder;  // with a trailing separator; empty refuses everything
+    std::string folder;  // as handed to the parser, with a trailing separator; empty refuses everything
+    std::vector<std::filesystem::path> roots;  // the allowed folders, every link resolved
     uint64_t budget = kMaxGltfBytes;
 };
 
-bool insideFolder(const std::string& name, const FileAccess& access) {
+// Only names the parser made from the glTF file's folder: it also tries each
+// name in the working folder, which is never meant.
+bool namedFromFolder(const std::string& name, const FileAccess& access) {
     return !access.folder.empty() && name.size() > access.folder.size() &&
            name.compare(0, access.folder.size(), access.folder) == 0;
 }
 
+bool componentsWithin(const std::filesystem::path& file, const std::filesystem::path& root) {
+    auto f = file.begin();
+    for (auto r = root.begin(); r != root.end(); ++r, ++f)
+        if (f == file.end() || *f != *r) return false;
+    return f != file.end();
+}
+
+// The file a name stands for with every link and ".." resolved, when that
+// lies inside an allowed folder; empty otherwise. Comparing the names as
+// written would let a link (or a folder called "data:") lead anywhere.
+std::filesystem::path containedFile(const std::string& name, const FileAccess& access) {
+    if (!namedFromFolder(name, access)) return {};
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::weakly_canonical(utf8Path(name), error);
+    if (error) return {};
+    for (const std::filesystem::path& root : access.roots)
+        if (componentsWithin(file, root)) return file;
+    return {};
+}
+
 bool fileExists(const std::string& name, void* user) {
     const FileAccess& access = *static_cast<FileAccess*>(user);
-    std::error_code error;
-    if (!insideFolder(name, access)) return false;
+    if (!namedFromFolder(name, access)) return false;
     noteFileRead(utf8Path(name));
+    std::error_code error;
+    // An existing file outside is reported by the read, with the reason.
     return std::filesystem::is_regular_file(utf8Path(name), error);
 }
 
@@ -270,18 +337,29 @@ std::string keepPath(const std::string& name, void*) { return name; }
 
 bool readWholeFile(std::vector<unsigned char>* out, std::string* err, const std::string& name, void* user) {
     FileAccess& access = *static_cast<FileAccess*>(user);
-    if (!insideFolder(name, access)) return *err = "outside the glTF file's folder", false;
-    const std::filesystem::path path = utf8Path(name);
-    noteFileRead(path);
+    // The resolved file is the one opened, so what was checked is what is read.
+    const std::filesystem::path file = containedFile(name, access);
+    if (file.empty()) return *err = "outside the folder of the glTF file once links are followed (" +
+                                    std::string(kAllowFolderHint) + ")", false;
+    noteFileRead(utf8Path(name));
     std::error_code error;
-    const uint64_t size = std::filesystem::file_size(path, error);
+    if (!std::filesystem::is_regular_file(file, error)) return *err = "not a regular file", false;
+    const uint64_t size = std::filesystem::file_size(file, error);
     if (error) return *err = "cannot read it", false;
     if (size > access.budget) return *err = "larger than the import limit", false;
     access.budget -= size;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(file, std::ios::binary);
     out->resize(size_t(size));
     if (!in.read(reinterpret_cast<char*>(out->data()), std::streamsize(size))) return *err = "cannot read it", false;
     return true;
+}
+
+std::filesystem::path resolvedFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::canonical(folder, error);
+    if (error || !std::filesystem::is_directory(resolved, error))
+        fail("", "the folder '" + pathText(folder) + "' cannot be read");
+    return resolved;
 }
 
 bool refuseWrite(std::string* err, const std::string&, const std::vector<unsigned char>&, void*) {
@@ -314,26 +392,23 @@ bool isGltfFile(const std::filesystem::path& file) {
     return in.read(magic, 4) && std::memcmp(magic, "glTF", 4) == 0;
 }
 
-void loadGltfBytes(const std::vector<uint8_t>& bytes, const std::filesystem::path& folder, GltfDocument& out) {
+void loadGltfBytes(const std::vector<uint8_t>& bytes, const std::filesystem::path& folder, GltfDocument& out,
+                   const std::filesystem::path& extraFolder) {
     if (bytes.size() > kMaxGltfBytes) fail("", "the file is larger than the import limit of " +
                                                std::to_string(kMaxGltfBytes >> 20) + " MiB");
     const bool binary = startsWithMagic(bytes);
     const std::string text =
         binary ? glbJson(bytes) : std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    json root;
-    try {
-        root = json::parse(text);
-    } catch (const json::exception& e) {
-        std::string what = e.what();
-        const size_t tag = what.find("] ");
-        fail("", "not valid JSON: " + (tag == std::string::npos ? what : what.substr(tag + 2)));
-    }
-    checkDocument(root, binary, !folder.empty(), out.warnings);
+    bool droppedExtras = false;
+    const json root = parseGltfJson(text, droppedExtras);
+    checkDocument(root, binary, {!folder.empty(), !folder.empty() && !extraFolder.empty()}, out.warnings);
 
     FileAccess access;
     if (!folder.empty()) {
         access.folder = pathText(folder);
         if (access.folder.back() != '/' && access.folder.back() != '\\') access.folder += '/';
+        access.roots.push_back(resolvedFolder(folder));
+        if (!extraFolder.empty()) access.roots.push_back(resolvedFolder(extraFolder));
         access.budget = kMaxGltfBytes - bytes.size();
     }
     tinygltf::TinyGLTF parser;
@@ -343,11 +418,16 @@ void loadGltfBytes(const std::vector<uint8_t>& bytes, const std::filesystem::pat
     // parser joins them with '/'. An empty folder gets a name no file has.
     std::string base = access.folder.empty() ? std::string("\x01") : access.folder;
     if (base.size() > 1) base.pop_back();
+    // The parser builds a tree of its own: it gets the document without the
+    // extras, whose size nothing bounds.
+    const std::string parsed = droppedExtras ? root.dump() : std::string();
+    const std::vector<uint8_t> rebuilt = droppedExtras && binary ? glbWithJson(bytes, parsed) : std::vector<uint8_t>();
+    const std::vector<uint8_t>& glb = rebuilt.empty() ? bytes : rebuilt;
+    const std::string& gltfText = droppedExtras ? parsed : text;
     std::string err, warn;
-    const bool ok = binary ? parser.LoadBinaryFromMemory(&out.model, &err, &warn, bytes.data(),
-                                                         unsigned(bytes.size()), base)
-                           : parser.LoadASCIIFromString(&out.model, &err, &warn, text.data(),
-                                                        unsigned(text.size()), base);
+    const bool ok = binary ? parser.LoadBinaryFromMemory(&out.model, &err, &warn, glb.data(), unsigned(glb.size()), base)
+                           : parser.LoadASCIIFromString(&out.model, &err, &warn, gltfText.data(),
+                                                        unsigned(gltfText.size()), base);
     if (!ok) fail("", firstLine(err.empty() ? warn : err));
     // The parser also reports optional members it wrongly takes as required
     // (a skin's inverse bind matrices, which default to identities; a
@@ -365,7 +445,7 @@ void loadGltfBytes(const std::vector<uint8_t>& bytes, const std::filesystem::pat
                                                             (warn.empty() ? std::string("no data") : firstLine(warn)) + ")");
 }
 
-void loadGltfFile(const std::filesystem::path& file, GltfDocument& out) {
+void loadGltfFile(const std::filesystem::path& file, GltfDocument& out, const std::filesystem::path& extraFolder) {
     noteFileRead(file);
     std::error_code error;
     const uint64_t size = std::filesystem::file_size(file, error);
@@ -377,7 +457,7 @@ void loadGltfFile(const std::filesystem::path& file, GltfDocument& out) {
     if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size))) fail("", "cannot read '" + pathText(file) + "'");
     std::filesystem::path folder = file.parent_path();
     if (folder.empty()) folder = ".";
-    loadGltfBytes(bytes, folder, out);
+    loadGltfBytes(bytes, folder, out, extraFolder);
 }
 
 } // namespace vantolux::pack::gltf

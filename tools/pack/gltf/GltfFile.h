@@ -23,13 +23,16 @@ struct GltfDocument {
 // binary form's "glTF" magic.
 bool isGltfFile(const std::filesystem::path& file);
 
-// Reads and parses a file. External files are looked up in its folder only.
+// Reads and parses a file. External files are read from its folder only, or
+// from `extraFolder` when one is given (a ".." in a URI may then lead there);
+// either way the file is judged by where it is once links are followed.
 // Throws SceneJsonError naming the JSON path of a mistake (or the top level).
-void loadGltfFile(const std::filesystem::path& file, GltfDocument& out);
+void loadGltfFile(const std::filesystem::path& file, GltfDocument& out, const std::filesystem::path& extraFolder = {});
 
 // Parses a document held in memory (.glb when it starts with the magic, else
 // .gltf text). `folder` is where relative URIs point; empty refuses every
 // file URI, so only embedded data is read.
-void loadGltfBytes(const std::vector<uint8_t>& bytes, const std::filesystem::path& folder, GltfDocument& out);
+void loadGltfBytes(const std::vector<uint8_t>& bytes, const std::filesystem::path& folder, GltfDocument& out,
+                   const std::filesystem::path& extraFolder = {});
 
 } // namespace vantolux::pack::gltf

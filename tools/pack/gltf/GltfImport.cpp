@@ -349,7 +349,7 @@ private:
 
     void makeGeometries() {
         reserveMeshData();
-        MaterialTable materials(m_, out_, lastFrame(), warnings_);
+        MaterialTable materials(m_, out_, lastFrame(), warnings_, accessors_);
         std::map<std::pair<int, int>, std::pair<int32_t, BuiltGeometry>> geometries;  // (mesh, skin)
         std::map<int, std::vector<MaterialFacts>> materialsOfMesh;  // per primitive
         BoxUnion bounds;

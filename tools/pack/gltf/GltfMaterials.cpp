@@ -113,7 +113,14 @@ int32_t MaterialTable::textureFor(int texture, const Colour& factor, int alphaRu
     const bool white = factor.r == 1.0f && factor.g == 1.0f && factor.b == 1.0f;
     if (!white || rule == AlphaRule::kMask || (rule == AlphaRule::kBlend && factor.a < 1.0f)) {
         try {
-            record.image = bakeBaseColour(record.image, factor, rule, cutoff);
+            // What a bake holds while it runs has to fit in what the import
+            // has left; only the image it makes is kept, and counted.
+            const std::string what = "baking the base colour factor into the image";
+            const auto need = [&](uint64_t bytes) { memory_.checkRoom(bytes, imagePath, what); };
+            record.image = bakeBaseColour(record.image, factor, rule, cutoff, memory_.remainingBytes(), need);
+            memory_.chargeBytes(record.image.size(), imagePath, what);
+        } catch (const SceneJsonError&) {
+            throw;
         } catch (const std::exception& e) {
             fail(imagePath, std::string("cannot take the base colour factor: ") + e.what());
         }

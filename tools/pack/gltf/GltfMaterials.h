@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pack/SceneJson.h"
+#include "pack/gltf/Accessors.h"
 #include "pack/gltf/GltfMeshes.h"
 #include "pack/gltf/TinyGltf.h"
 
@@ -24,8 +25,10 @@ struct MaterialFacts {
 // it is used with (a uniform one is folded into the material's colour).
 class MaterialTable {
 public:
-    MaterialTable(const tinygltf::Model& model, AuthoredScene& out, uint32_t lastFrame, std::vector<std::string>& warnings)
-        : model_(model), out_(out), lastFrame_(lastFrame), warnings_(warnings) {}
+    // Images are decoded and baked within the budget of `memory`.
+    MaterialTable(const tinygltf::Model& model, AuthoredScene& out, uint32_t lastFrame, std::vector<std::string>& warnings,
+                  AccessorReader& memory)
+        : model_(model), out_(out), lastFrame_(lastFrame), warnings_(warnings), memory_(memory) {}
 
     // `material` is a glTF material index or -1 for glTF's default material.
     MaterialFacts materialFor(int material, const VertexColourSummary& colour0, const std::string& path);
@@ -39,6 +42,7 @@ private:
     AuthoredScene& out_;
     uint32_t lastFrame_;
     std::vector<std::string>& warnings_;
+    AccessorReader& memory_;
     std::map<std::tuple<int, bool, ColourKey>, MaterialFacts> materials_;
     // One texture record per image, factor and alpha rule.
     std::map<std::tuple<int, ColourKey, int, float>, int32_t> textures_;

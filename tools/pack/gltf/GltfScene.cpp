@@ -129,7 +129,7 @@ void addDefaultStage(const ImportSummary& summary, uint32_t theme, uint32_t fps,
 
 void loadGltfScene(const std::filesystem::path& file, const GltfSceneOptions& options, AuthoredScene& out) {
     GltfDocument document;
-    loadGltfFile(file, document);
+    loadGltfFile(file, document, options.extraFolder);
     out.warnings = document.warnings;
     const ImportSummary summary = importGltf(document.model, options.import, out, out.warnings);
 

@@ -17,6 +17,7 @@ struct GltfSceneOptions {
     std::string author;
     std::string web;
     std::optional<Colour> background;
+    std::filesystem::path extraFolder;  // one more folder its files may come from; empty: none
 };
 
 // A camera framing the bounds when there is none (and for the Movie theme a

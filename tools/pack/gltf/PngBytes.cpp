@@ -26,6 +26,7 @@ void chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_
 std::vector<uint8_t> pngBytes(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba) {
     if (rgba.size() != size_t(width) * height * 4) throw std::invalid_argument("pixel count does not match the size");
     std::vector<uint8_t> rows;
+    rows.reserve(size_t(height) * (size_t(width) * 4 + 1));  // grown once: bakes count on its size
     for (uint32_t y = 0; y < height; ++y) {
         rows.push_back(0);  // no filter
         rows.insert(rows.end(), rgba.begin() + ptrdiff_t(size_t(y) * width * 4),

@@ -9,7 +9,7 @@ namespace vantolux::pack::gltf {
 void addImports(const Field& imports, const std::filesystem::path& baseDirectory, uint32_t fps, AuthoredScene& out) {
     for (size_t i = 0; i < imports.size(); ++i) {
         const Field entry = imports[i];
-        entry.expectObject({"file", "transform", "animation", "scene"});
+        entry.expectObject({"file", "transform", "animation", "scene", "allowFolder"});
         const Field file = entry.required("file");
         const std::filesystem::path path = baseDirectory / utf8Path(file.as<std::string>());
         ImportOptions options;
@@ -24,9 +24,12 @@ void addImports(const Field& imports, const std::filesystem::path& baseDirectory
                 options.animations.push_back(one(*animation));
         }
         if (auto scene = entry.member("scene")) options.scene = int(scene->as<uint32_t>());
+        // One more folder the file's URIs may reach, relative to the scene.
+        std::filesystem::path extraFolder;
+        if (auto folder = entry.member("allowFolder")) extraFolder = baseDirectory / utf8Path(folder->as<std::string>());
         try {
             GltfDocument document;
-            loadGltfFile(path, document);
+            loadGltfFile(path, document, extraFolder);
             std::vector<std::string> warnings = document.warnings;
             importGltf(document.model, options, out, warnings);
             for (const std::string& w : warnings) out.warnings.push_back(entry.path() + ": " + w);
