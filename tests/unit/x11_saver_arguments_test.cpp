@@ -182,8 +182,12 @@ INSTANTIATE_TEST_SUITE_P(
                       EventCase{"Right", {ButtonPress, Button3}, kWmRButtonDown, 0},
                       EventCase{"Wheel", {ButtonPress, Button4}, kWmNull, 0},
                       EventCase{"Motion", {MotionNotify, 0, 300, 200}, kWmMouseMove, makePointParam(300, 200)},
+                      // Past the window's edges a coordinate is a signed word, clamped
+                      // rather than wrapped, so a drag off the left or top does not jump.
                       EventCase{"MotionOutside", {MotionNotify, 0, -1, 70000}, kWmMouseMove,
-                                makePointParam(0xFFFF, 70000 & 0xFFFF)},
+                                makePointParam(0xFFFF, 0x7FFF)},
+                      EventCase{"MotionFarLeft", {MotionNotify, 0, -40000, 5}, kWmMouseMove,
+                                makePointParam(0x8000, 5)},
                       EventCase{"FocusLost", {FocusOut, 0, 0, 0, NotifyNormal, NotifyNonlinear}, kWmActivateApp, 0},
                       EventCase{"FocusToGrab", {FocusOut, 0, 0, 0, NotifyGrab, NotifyNonlinear}, kWmNull, 0},
                       EventCase{"FocusToChild", {FocusOut, 0, 0, 0, NotifyNormal, NotifyInferior}, kWmNull, 0},
