@@ -1,5 +1,6 @@
 #include "base/Log.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -26,9 +27,27 @@ LogState& state() {
 
 // Nesting belongs to the thread that opened the scope: a loader thread's
 // texture scopes and the drawing thread's resize scopes each indent their
-// own lines and never pop the other's.
-std::vector<uint32_t>& indents() {
-    thread_local std::vector<uint32_t> stack;
+// own lines and never pop the other's. The stack is a plain array, so it
+// has no destructor: static objects that log while the program exits (after
+// the main thread's thread-locals are gone) still find it intact. Scopes
+// deeper than its capacity are counted and share the deepest level.
+struct IndentStack {
+    static constexpr size_t kCapacity = 256;
+    uint32_t levels[kCapacity];
+    size_t size;
+
+    bool empty() const { return size == 0; }
+    uint32_t back() const { return levels[std::min(size, kCapacity) - 1]; }
+    void push_back(uint32_t level) {
+        if (size < kCapacity) levels[size] = level;
+        ++size;
+    }
+    void pop_back() { --size; }
+    void clear() { size = 0; }
+};
+
+IndentStack& indents() {
+    thread_local IndentStack stack{};
     return stack;
 }
 

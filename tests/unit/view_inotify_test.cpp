@@ -3,8 +3,7 @@
 // folders polled where inotify hears nothing, and failures said once.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 
@@ -116,14 +115,11 @@ TEST(InotifyFolderWatch, FoldersOnANetworkFileSystemArePolledAndSaidOnce) {
 
 TEST(InotifyFolderWatch, WithoutInotifyFilesArePolledAndTheReasonSaidOnce) {
     WatchFolder f;
-    rlimit limit{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
-    const rlimit saved = limit;
     // No descriptor left for inotify.
-    limit.rlim_cur = 0;
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
-    auto watch = std::make_unique<view::InotifyFolderWatch>();
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    auto watch = std::make_unique<view::InotifyFolderWatch>(view::InotifyFolderWatch::OnNetwork{}, [](int) {
+        errno = EMFILE;
+        return -1;
+    });
     std::ostringstream said;
     watch->reportTo(&said);
     test::writeText(f.base / "scene.json", "{}");

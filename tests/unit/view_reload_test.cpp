@@ -151,13 +151,15 @@ TEST(Reloader, AFileReplacedWhileItIsReadIsReadAgain) {
         return loaded;
     }, {folder / "scene.json"}, 30ms, 5ms);
 
-    watch.send({{folder, "scene.json", true}});
+    // Events name the folder as it was handed to the watch (resolved).
+    const std::filesystem::path watched = *watch.folders().begin();
+    watch.send({{watched, "scene.json", true}});
     {
         std::unique_lock<std::mutex> lock(mutex);
         ASSERT_TRUE(released.wait_for(lock, 5s, [&] { return reading; }));
     }
     // Replaced while the first load reads it.
-    watch.send({{folder, "scene.json", true}});
+    watch.send({{watched, "scene.json", true}});
     {
         std::lock_guard<std::mutex> lock(mutex);
         release = true;

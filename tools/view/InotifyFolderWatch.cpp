@@ -38,9 +38,9 @@ bool onNetworkFileSystem(const std::filesystem::path& folder) {
 
 } // namespace
 
-InotifyFolderWatch::InotifyFolderWatch(OnNetwork onNetwork)
+InotifyFolderWatch::InotifyFolderWatch(OnNetwork onNetwork, InitInotify initInotify)
     : onNetwork_(onNetwork ? std::move(onNetwork) : OnNetwork(onNetworkFileSystem)) {
-    inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    inotify_ = (initInotify ? initInotify : inotify_init1)(IN_NONBLOCK | IN_CLOEXEC);
     if (inotify_ < 0) inotifyError_ = errno;
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_NONBLOCK | O_CLOEXEC) == 0) {

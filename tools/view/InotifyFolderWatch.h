@@ -20,7 +20,11 @@ public:
     // system's magic number says.
     using OnNetwork = std::function<bool(const std::filesystem::path& folder)>;
 
-    explicit InotifyFolderWatch(OnNetwork onNetwork = {});
+    // How the inotify instance is made (inotify_init1 by default); a test
+    // hands in one that fails, as a system out of descriptors does.
+    using InitInotify = int (*)(int flags);
+
+    explicit InotifyFolderWatch(OnNetwork onNetwork = {}, InitInotify initInotify = nullptr);
     ~InotifyFolderWatch() override;
     InotifyFolderWatch(const InotifyFolderWatch&) = delete;
     InotifyFolderWatch& operator=(const InotifyFolderWatch&) = delete;

@@ -9,9 +9,11 @@ namespace {
 // With nothing pending the thread still wakes now and then, so a followed
 // folder that was renamed away is watched again once it is back.
 constexpr std::chrono::milliseconds kIdleWait{500};
-// File times come from a coarse clock that may lag the one read before the
-// load by a tick: a write this close to the load's start counts as after it.
-constexpr std::chrono::milliseconds kFileTimeSlack{20};
+// File times can be coarse: FAT keeps them to two seconds, and the C++
+// library on Windows reads them to the second. A write this close to the
+// load's start counts as after it; the cost is at most one extra load for a
+// folder a load names for the first time.
+constexpr std::chrono::milliseconds kFileTimeSlack{2000};
 } // namespace
 
 Reloader::Reloader(FolderWatch& watch, Load load, const std::vector<std::filesystem::path>& files,
