@@ -193,7 +193,8 @@ void WinWindowHost::startTimer(uintptr_t window, uint32_t id, uint32_t milliseco
 }
 
 bool WinWindowHost::paceSwapsByDisplay(uintptr_t window) {
-    if (!dwmLibrary_) dwmLibrary_ = LoadLibraryA("dwmapi.dll");
+    // From the system folder only, never a dwmapi.dll beside the saver.
+    if (!dwmLibrary_) dwmLibrary_ = LoadLibraryExW(L"dwmapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     BOOL composing = FALSE;
     const auto isComposing = dwmProc<DwmIsCompositionEnabledProc>(dwmLibrary_, "DwmIsCompositionEnabled");
     if (!dwmFlush_) dwmFlush_ = reinterpret_cast<void*>(dwmProc<DwmFlushProc>(dwmLibrary_, "DwmFlush"));
