@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "base/Files.h"
-#include "pack/install/InstallFiles.h"
 
 namespace vantolux::view {
 

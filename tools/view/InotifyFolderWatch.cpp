@@ -11,7 +11,6 @@
 #include <iterator>
 
 #include "base/Files.h"
-#include "pack/install/InstallFiles.h"
 #include "view/SystemFolderWatch.h"
 
 namespace vantolux::view {

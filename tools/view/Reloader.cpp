@@ -1,7 +1,6 @@
 #include "view/Reloader.h"
 
 #include "base/Files.h"
-#include "pack/install/InstallFiles.h"
 
 namespace vantolux::view {
 

@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "base/Files.h"
-#include "pack/install/InstallFiles.h"
 #include "settings/SettingsNode.h"
 #include "view/Reloader.h"
 #include "view/ViewSession.h"

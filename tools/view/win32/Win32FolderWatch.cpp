@@ -8,7 +8,6 @@
 
 #include "base/Files.h"
 #include "base/Utf16.h"
-#include "pack/install/InstallFiles.h"
 #include "view/SystemFolderWatch.h"
 
 namespace vantolux::view {
